@@ -1,0 +1,15 @@
+# kelvapi_shared_library(<target> <output name> SOURCES ...)
+# A run-time loaded library with plain C exports: "<name>.dll" on Windows,
+# "lib<name>.so" on POSIX, always in the build's bin folder.
+function(kelvapi_shared_library target output_name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
+  if(ARG_LIBS)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,33 @@
+// The diagnostic log: one time-stamped record per WriteLog call, appended to a
+// fixed file that every ramp and factory call truncates first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvapi {
+
+constexpr std::size_t kLogLineBufferSize = 2048;
+
+// Appends "[<local time>] <message>" to the log file. Never fails towards
+// its caller: a message that cannot be written is dropped.
+void WriteLog(const char* message);
+
+// Formats printf-style into a 2048-byte line and logs it. A message too long
+// for the line is cut to fit and keeps its closing "\n" when it had one.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void LogF(const char* format, ...);
+
+// Creates or truncates the log file and opens its permissions.
+// 0, or ERR_LIBRARY_UNAVAILABLE when the file cannot be created.
+int32_t ResetLogFile();
+
+// Grants the group Everyone modify access to an existing file.
+void LowerFilePermission(const wchar_t* path);
+
+// Where the log lives on this platform.
+const char* LogFilePath();
+
+}  // namespace kelvapi

@@ -1,0 +1,70 @@
+// The few operating-system services the library needs, behind one interface:
+// platform_win32.cpp implements it with the Win32 API, platform_posix.cpp
+// with POSIX (dlopen, chmod, build-time paths).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+namespace kelvapi::platform {
+
+using ModuleHandle = void*;
+
+// Wide paths are limited as the Win32 buffers are: 260 characters with the NUL.
+constexpr std::size_t kMaxWidePath = 260;
+
+enum class Sibling { Engine, Profile, Kernel };
+
+// The file name of a sibling library ("RavoLumora.dll" / "libRavoLumora.so").
+const wchar_t* SiblingFileName(Sibling sibling);
+
+// Full path of this library's own module, without taking a reference on it.
+// False when it cannot be found.
+bool OwnModulePath(std::wstring& path);
+
+// The platform's directory separator for composing sibling paths.
+wchar_t PathSeparator();
+
+// Where the loader looks for the siblings' own dependencies; null restores
+// the standard search order. Nothing to do on POSIX.
+void SetLibrarySearchFolder(const wchar_t* folder);
+
+// Loads a module (a full path, or a bare file name for the standard search),
+// looks up an entry point by name, drops one reference.
+ModuleHandle LoadModule(const std::wstring& pathOrName);
+void* FindEntryPoint(ModuleHandle module, const char* name);
+void FreeModule(ModuleHandle module);
+
+// File helpers taking wide paths.
+bool FileExists(const wchar_t* path);
+bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination);
+
+// Grants the group Everyone modify access to the file, in the background on
+// Windows (icacls started hidden, not waited for), at once on POSIX (chmod).
+void GrantEveryoneModify(const wchar_t* path);
+
+// Narrow text to wide, in the code page every step of the library reads
+// narrow paths in: the ANSI code page on Windows, byte for byte on POSIX.
+// Writes at most capacity characters including the NUL; false when it does
+// not fit (the output is then empty).
+bool NarrowToWide(const char* text, wchar_t* out, std::size_t capacity);
+std::wstring NarrowToWide(const char* text);
+
+// The inverse, for log messages that show a wide path.
+std::string WideToNarrow(const wchar_t* text);
+
+// Standard output, narrow and wide (wide formats use %ls for wide strings).
+void PrintOut(const char* format, ...);
+void PrintOutWide(const wchar_t* format, ...);
+
+// Local time without the shared buffer of std::localtime.
+bool ToLocalTime(std::time_t time, std::tm& out);
+
+// The fixed locations: the log file and the backup profile folder (with its
+// trailing separator).
+const char* LogFilePath();
+const char* BackupFolder();
+
+}  // namespace kelvapi::platform

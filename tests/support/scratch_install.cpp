@@ -1,0 +1,73 @@
+#include "support/scratch_install.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kelvapi::test {
+
+std::string ModuleFileName(const std::string& baseName) {
+#if defined(_WIN32)
+    return baseName + ".dll";
+#else
+    return "lib" + baseName + ".so";
+#endif
+}
+
+fs::path BinFolder() {
+#if defined(_WIN32)
+    wchar_t buffer[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(sizeof(buffer) / sizeof(buffer[0])));
+    return fs::path(buffer).parent_path();
+#else
+    return fs::canonical("/proc/self/exe").parent_path();
+#endif
+}
+
+namespace {
+void CopyInto(const fs::path& folder, const std::string& sourceBase, const std::string& targetBase) {
+    if (sourceBase.empty()) return;
+    fs::path source = BinFolder() / ModuleFileName(sourceBase);
+    if (!fs::exists(source)) throw std::runtime_error("missing build output " + source.string());
+    fs::copy_file(source, folder / ModuleFileName(targetBase), fs::copy_options::overwrite_existing);
+}
+}  // namespace
+
+ScratchInstall::ScratchInstall(const std::string& scenario, const SiblingChoice& siblings) {
+    folder_ = BinFolder() / "scratch" / scenario;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    fs::create_directories(folder_);
+    CopyInto(folder_, "KELVAPI", "KELVAPI");
+    CopyInto(folder_, siblings.engine, "RavoLumora");
+    CopyInto(folder_, siblings.profile, "RavoProfyle");
+    CopyInto(folder_, siblings.kernel, "RavoChromat");
+}
+
+fs::path ScratchInstall::LibraryPath() const { return folder_ / ModuleFileName("KELVAPI"); }
+
+fs::path ScratchInstall::SiblingPath(const std::string& realBaseName) const {
+    return folder_ / ModuleFileName(realBaseName);
+}
+
+HostModule& ScratchInstall::Library() {
+    if (!library_) library_ = std::make_unique<HostModule>(LibraryPath());
+    return *library_;
+}
+
+HostModule& ScratchInstall::Sibling(const std::string& realBaseName) {
+    std::unique_ptr<HostModule>* slot = &engine_;
+    if (realBaseName == "RavoProfyle") slot = &profile_;
+    if (realBaseName == "RavoChromat") slot = &kernel_;
+    if (!*slot) *slot = std::make_unique<HostModule>(SiblingPath(realBaseName));
+    return **slot;
+}
+
+}  // namespace kelvapi::test

@@ -1,0 +1,21 @@
+// Small file helpers for tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kelvapi::test {
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// A fresh, empty folder <bin>/scratch/<name>/.
+std::filesystem::path FreshFolder(const std::string& name);
+
+// The backup profile folder of this build (created when missing).
+std::filesystem::path BackupFolder();
+
+// A path as the narrow string the library's exports take.
+std::string NarrowPath(const std::filesystem::path& path);
+
+}  // namespace kelvapi::test
