@@ -27,7 +27,4 @@ int32_t ResetLogFile();
 // Grants the group Everyone modify access to an existing file.
 void LowerFilePermission(const wchar_t* path);
 
-// Where the log lives on this platform.
-const char* LogFilePath();
-
 }  // namespace kelvapi

@@ -35,7 +35,7 @@ void SetLibrarySearchFolder(const wchar_t* folder);
 // looks up an entry point by name, drops one reference.
 ModuleHandle LoadModule(const std::wstring& pathOrName);
 void* FindEntryPoint(ModuleHandle module, const char* name);
-void FreeModule(ModuleHandle module);
+void ReleaseModule(ModuleHandle module);
 
 // File helpers taking wide paths.
 bool FileExists(const wchar_t* path);

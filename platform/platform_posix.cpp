@@ -1,1 +1,137 @@
-// in progress
+// The platform layer on POSIX: dladdr/dlopen for modules, chmod for
+// permissions, build-time paths for the log and the backup folder.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvapi::platform {
+
+const wchar_t* SiblingFileName(Sibling sibling) {
+    switch (sibling) {
+        case Sibling::Engine: return L"libRavoLumora.so";
+        case Sibling::Profile: return L"libRavoProfyle.so";
+        case Sibling::Kernel: return L"libRavoChromat.so";
+    }
+    return L"";
+}
+
+bool OwnModulePath(std::wstring& path) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&OwnModulePath), &info) == 0 || info.dli_fname == nullptr) return false;
+    path = NarrowToWide(info.dli_fname);
+    return true;
+}
+
+wchar_t PathSeparator() { return L'/'; }
+
+void SetLibrarySearchFolder(const wchar_t*) {}
+
+ModuleHandle LoadModule(const std::wstring& pathOrName) {
+    return dlopen(WideToNarrow(pathOrName.c_str()).c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindEntryPoint(ModuleHandle module, const char* name) {
+    if (module == nullptr) return nullptr;
+    return dlsym(module, name);
+}
+
+void ReleaseModule(ModuleHandle module) {
+    if (module != nullptr) dlclose(module);
+}
+
+bool FileExists(const wchar_t* path) { return access(WideToNarrow(path).c_str(), F_OK) == 0; }
+
+bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination) {
+    std::FILE* in = std::fopen(WideToNarrow(source).c_str(), "rb");
+    if (in == nullptr) return false;
+    std::FILE* out = std::fopen(WideToNarrow(destination).c_str(), "wb");
+    if (out == nullptr) {
+        std::fclose(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got > 0 && std::fwrite(buffer.data(), 1, got, out) != got) ok = false;
+        if (got < buffer.size()) break;
+    }
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+void GrantEveryoneModify(const wchar_t* path) {
+    const std::string narrow = WideToNarrow(path);
+    struct stat status {};
+    if (stat(narrow.c_str(), &status) != 0) return;
+    chmod(narrow.c_str(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+}
+
+// Paths are byte strings here: each byte becomes the wide character of the
+// same value and back, so a path survives the round trip unchanged.
+bool NarrowToWide(const char* text, wchar_t* out, std::size_t capacity) {
+    if (capacity == 0) return false;
+    out[0] = L'\0';
+    if (text == nullptr) return true;
+    std::size_t i = 0;
+    for (; text[i] != '\0'; ++i) {
+        if (i + 1 >= capacity) {
+            out[0] = L'\0';
+            return false;
+        }
+        out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    }
+    out[i] = L'\0';
+    return true;
+}
+
+std::wstring NarrowToWide(const char* text) {
+    std::wstring wide;
+    if (text == nullptr) return wide;
+    for (const char* c = text; *c != '\0'; ++c) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    return wide;
+}
+
+std::string WideToNarrow(const wchar_t* text) {
+    std::string narrow;
+    if (text == nullptr) return narrow;
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        narrow.push_back(*c >= 0 && *c <= 0xFF ? static_cast<char>(*c) : '?');
+    return narrow;
+}
+
+void PrintOut(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+// stdout is byte-oriented here (wide and narrow output must not mix on one
+// stream), so wide messages are formatted first and printed as bytes.
+void PrintOutWide(const wchar_t* format, ...) {
+    std::vector<wchar_t> buffer(4096);
+    va_list args;
+    va_start(args, format);
+    const int written = std::vswprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    if (written < 0) buffer[buffer.size() - 1] = L'\0';
+    std::fputs(WideToNarrow(buffer.data()).c_str(), stdout);
+    std::fflush(stdout);
+}
+
+bool ToLocalTime(std::time_t time, std::tm& out) { return localtime_r(&time, &out) != nullptr; }
+
+const char* LogFilePath() { return KELVAPI_POSIX_LOG_FILE; }
+const char* BackupFolder() { return KELVAPI_POSIX_BACKUP_DIR; }
+
+}  // namespace kelvapi::platform
