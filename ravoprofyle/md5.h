@@ -1,0 +1,29 @@
+// MD5 message digest (RFC 1321), used for the ICC profile ID.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ravoprofyle {
+
+using Md5Digest = std::array<uint8_t, 16>;
+
+class Md5 {
+public:
+    Md5();
+    void Update(const uint8_t* data, std::size_t size);
+    Md5Digest Finish();
+
+private:
+    void Block(const uint8_t* block);
+
+    uint32_t state_[4];
+    uint64_t length_ = 0;  // bytes seen so far
+    uint8_t pending_[64];
+    std::size_t pendingSize_ = 0;
+};
+
+Md5Digest ComputeMd5(const uint8_t* data, std::size_t size);
+
+}  // namespace ravoprofyle
