@@ -29,4 +29,15 @@ void* HostModule::Symbol(const char* name) const {
 }
 #endif
 
+bool IsModuleLoaded(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return GetModuleHandleW(path.wstring().c_str()) != nullptr;
+#else
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) return false;
+    dlclose(handle);
+    return true;
+#endif
+}
+
 }  // namespace kelvapi::test

@@ -27,3 +27,8 @@ private:
 };
 
 }  // namespace kelvapi::test
+
+namespace kelvapi::test {
+// True while the module at this path is loaded in the process.
+bool IsModuleLoaded(const std::filesystem::path& path);
+}  // namespace kelvapi::test
