@@ -6,12 +6,6 @@
 #include <sstream>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include "support/log_file.h"
 
 namespace kelvapi::test {
@@ -99,17 +93,6 @@ std::vector<std::string> ProgressLines(const std::string& captured) {
         lines.push_back(line + "\n");
     }
     return lines;
-}
-
-bool IsModuleLoaded(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    return GetModuleHandleW(path.wstring().c_str()) != nullptr;
-#else
-    void* handle = dlopen(path.string().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) return false;
-    dlclose(handle);
-    return true;
-#endif
 }
 
 std::string HostPathOf(const std::string& posixPath) {

@@ -47,9 +47,6 @@ public:
 // own "Get dll path"/"Get dll folder" lines, whose text depends on the folder.
 std::vector<std::string> ProgressLines(const std::string& captured);
 
-// Whether a module is loaded in this process, without loading it.
-bool IsModuleLoaded(const std::filesystem::path& path);
-
 // A file of the build machine as the library's narrow path arguments see it.
 std::string HostPathOf(const std::string& posixPath);
 

@@ -152,9 +152,10 @@ TEST_F(FactoryExport, FailuresAndWhatTheOutputHolds) {
         const std::vector<std::string> lines = ProgressLines(::testing::internal::GetCapturedStdout());
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(lines, c.lines);
-        if (c.output == Output::Untouched) EXPECT_TRUE(OutputUntouched(in));
-        if (c.output == Output::Identity) EXPECT_TRUE(OutputIsIdentity(in));
-        if (engine != nullptr) EXPECT_EQ(engine->callCount, c.engineCalls);
+        EXPECT_TRUE(c.output == Output::Untouched ? OutputUntouched(in) : OutputIsIdentity(in));
+        if (engine != nullptr) {
+            EXPECT_EQ(engine->callCount, c.engineCalls);
+        }
     }
 }
 
