@@ -3,6 +3,7 @@
 // first byte of the block is written, so a refused call leaves the block as
 // it was.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "ravolumora/colour_math.h"
@@ -25,15 +26,21 @@ constexpr Vec3 kUnitGains{1.0, 1.0, 1.0};
 // is the target; they are snapped so that such a panel gets the identity.
 constexpr double kUnitSnap = 1e-9;
 
-uint64_t PanelPrint(const double panelXYZ[12]) {
-    unsigned char bytes[12 * sizeof(double)];
-    std::memcpy(bytes, panelXYZ, sizeof(bytes));
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char b : bytes) {
-        hash ^= b;
+uint64_t Fnv1a(uint64_t hash, const void* data, std::size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+// Ties the record to the panel it was made for and catches a damaged record.
+uint64_t Seal(const EngineBlock& block, const LumoraPrepared& prepared) {
+    uint64_t hash = Fnv1a(14695981039346656037ull, block.panelXYZ, sizeof(block.panelXYZ));
+    hash = Fnv1a(hash, &prepared.gamutFlag, sizeof(prepared.gamutFlag));
+    hash = Fnv1a(hash, prepared.rgbToXyz, sizeof(prepared.rgbToXyz));
+    return Fnv1a(hash, prepared.neutralXy, sizeof(prepared.neutralXy));
 }
 
 Chromaticity NeutralFor(uint32_t gamutFlag) { return gamutFlag != 0 ? kDciWhite : kD65; }
@@ -41,7 +48,7 @@ Chromaticity NeutralFor(uint32_t gamutFlag) { return gamutFlag != 0 ? kDciWhite 
 // A prepared record that belongs to this block's panel, or false.
 bool ReadPrepared(const EngineBlock& block, LumoraPrepared& prepared, Panel& panel) {
     std::memcpy(&prepared, block.reserved2, sizeof(prepared));
-    if (prepared.tag != LUMORA_PREPARED_TAG || prepared.panelPrint != PanelPrint(block.panelXYZ)) return false;
+    if (prepared.tag != LUMORA_PREPARED_TAG || prepared.seal != Seal(block, prepared)) return false;
     if (prepared.gamutFlag != 0 && prepared.gamutFlag != LUMORA_FLAG_DCI_NEUTRAL) return false;
     const Chromaticity neutral = NeutralFor(prepared.gamutFlag);
     if (prepared.neutralXy[0] != neutral.x || prepared.neutralXy[1] != neutral.y) return false;
@@ -55,12 +62,12 @@ void WritePrepared(EngineBlock& block, const Panel& panel, uint32_t gamutFlag) {
     LumoraPrepared prepared{};
     prepared.tag = LUMORA_PREPARED_TAG;
     prepared.gamutFlag = gamutFlag;
-    prepared.panelPrint = PanelPrint(block.panelXYZ);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) prepared.rgbToXyz[3 * r + c] = panel.rgbToXyz[r][c];
     const Chromaticity neutral = NeutralFor(gamutFlag);
     prepared.neutralXy[0] = neutral.x;
     prepared.neutralXy[1] = neutral.y;
+    prepared.seal = Seal(block, prepared);
     std::memcpy(block.reserved2, &prepared, sizeof(prepared));
 }
 

@@ -74,7 +74,8 @@ typedef struct LumoraGvGains {
 typedef struct LumoraPrepared {
     uint32_t tag;            /* +0  LUMORA_PREPARED_TAG */
     uint32_t gamutFlag;      /* +4  0 or 0x80, as the init gain received it */
-    uint64_t panelPrint;     /* +8  FNV-1a 64 of the 96 bytes of panelXYZ */
+    uint64_t seal;           /* +8  FNV-1a 64 over the block's panelXYZ (96 bytes), then
+                                    gamutFlag and rgbToXyz..neutralXy (92 bytes) */
     double   rgbToXyz[9];    /* +16 the panel's RGB-to-XYZ matrix, row-major, white Y = 1 */
     double   neutralXy[2];   /* +88 the neutral white's chromaticity */
 } LumoraPrepared;            /* 104 bytes */
