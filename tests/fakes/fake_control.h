@@ -41,6 +41,7 @@ struct FakeProfileCall {
     char path[1024];
     char description[2048];
     MHC2Matrix matrix;
+    int64_t fileSize;  // size of the file at path when called, -1 when missing
 };
 
 struct FakeProfileControl {

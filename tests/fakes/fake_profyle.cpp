@@ -1,11 +1,22 @@
 // Test double of the profile library. Build variants leave out an export
 // (FAKE_PROFYLE_WITHOUT_PREOPEN, _WITHOUT_CHANGEDESCRIPTION, _WITHOUT_ADDMHC2).
+#include <cstdio>
 #include <cstring>
 
 #include "fakes/fake_control.h"
 
 namespace {
 FakeProfileControl g_control;
+
+int64_t FileSizeOf(const char* path) {
+    if (path == nullptr) return -1;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
 
 FakeProfileCall* Record(int32_t function, const char* path) {
     const int32_t n = g_control.callCount++;
@@ -14,6 +25,7 @@ FakeProfileCall* Record(int32_t function, const char* path) {
     std::memset(&call, 0, sizeof(call));
     call.function = function;
     if (path != nullptr) std::strncpy(call.path, path, sizeof(call.path) - 1);
+    call.fileSize = FileSizeOf(path);
     return &call;
 }
 }  // namespace

@@ -1,0 +1,73 @@
+#include "gamut_test_support.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "support/log_file.h"
+#include "support/test_files.h"
+
+namespace kelvapi::test {
+
+void ClearLog() {
+    EnsureLogFolder();
+    WriteFileBytes(LogFilePath(), "");
+}
+
+std::vector<std::string> LogMessages() { return ReadLogMessages(); }
+
+std::string LastLogMessage() {
+    const std::vector<std::string> messages = ReadLogMessages();
+    return messages.empty() ? std::string() : messages.back();
+}
+
+std::string IccBytes(std::size_t length, uint32_t declaredSize, const char* signature) {
+    std::string bytes(length, '\0');
+    const unsigned char size[4] = {static_cast<unsigned char>(declaredSize >> 24),
+                                   static_cast<unsigned char>(declaredSize >> 16),
+                                   static_cast<unsigned char>(declaredSize >> 8),
+                                   static_cast<unsigned char>(declaredSize)};
+    for (std::size_t i = 0; i < 4 && i < length; ++i) bytes[i] = static_cast<char>(size[i]);
+    for (std::size_t i = 0; i < 4 && 36 + i < length; ++i) bytes[36 + i] = signature[i];
+    return bytes;
+}
+
+std::string ValidIccBytes(std::size_t length) { return IccBytes(length, static_cast<uint32_t>(length)); }
+
+void WriteNarrow(const std::string& narrowPath, const std::string& bytes) {
+    std::FILE* file = std::fopen(narrowPath.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+std::string ReadNarrow(const std::string& narrowPath) {
+    std::ifstream in(narrowPath.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ExistsNarrow(const std::string& narrowPath) {
+    std::FILE* file = std::fopen(narrowPath.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+const double kDisplayP3PanelXYZ[12] = {0.486571, 0.228975, 0.000000,  // red
+                                       0.265668, 0.691738, 0.045113,  // green
+                                       0.198217, 0.079287, 1.043944,  // blue
+                                       0.950456, 1.000000, 1.089058}; // white
+
+void Chromaticity(const double* xyz, double& x, double& y) {
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    x = xyz[0] / sum;
+    y = xyz[1] / sum;
+}
+
+MHC2Matrix Identity() {
+    MHC2Matrix record{};
+    for (int i = 0; i < 3; ++i) record.m[i][i] = 1.0f;
+    return record;
+}
+
+}  // namespace kelvapi::test
