@@ -1,0 +1,37 @@
+// The kelvctl commands. Each takes the arguments after its name and returns
+// the process exit code; bad input is thrown as UsageError, InputError or
+// LibraryError and turned into a message and an exit code by main.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvctl {
+
+enum ExitCode : int {
+    kExitOk = 0,          // the export returned 0
+    kExitStatus = 1,      // the export returned a non-zero status
+    kExitUsage = 2,       // bad command line
+    kExitInput = 3,       // an input file unreadable or malformed, or an output not writable
+    kExitLibrary = 4,     // KELVAPI could not be loaded or lacks the export
+    kExitUnexpected = 5,  // anything else
+};
+
+using Args = std::vector<std::string>;
+
+int RunRamp(const Args& args);
+int RunFactory(const Args& args);
+int RunGamut(const Args& args);
+int RunCheck(const Args& args);
+int RunMakeProfile(const Args& args);
+
+// Shared by the commands.
+void PrintOut(const std::string& text);  // standard output
+void PrintErr(const std::string& text);  // standard error
+
+// none, srgb, adobe-rgb, dci-p3, display-p3 <-> the GamutMode value.
+bool ParseGamut(const std::string& name, uint32_t& gamutMode);
+const char* GamutTitle(uint32_t gamutMode);
+
+}  // namespace kelvctl

@@ -1,0 +1,53 @@
+// KELVAPI loaded exactly as a host loads it: the library file beside this
+// program, by its full path (LoadLibraryW / dlopen), exports looked up by
+// name. kelvctl does not link the library.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kelvctl {
+
+// KELVAPI cannot be loaded, or lacks an export.
+class LibraryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The folder of the running program.
+std::string ProgramFolder();
+
+// "KELVAPI.dll" / "libKELVAPI.so".
+std::string LibraryFileName();
+
+class KelvapiLibrary {
+public:
+    // Loads the library from the program's folder; throws LibraryError.
+    KelvapiLibrary();
+    ~KelvapiLibrary();
+    KelvapiLibrary(const KelvapiLibrary&) = delete;
+    KelvapiLibrary& operator=(const KelvapiLibrary&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // The export of that name; throws LibraryError when it is missing.
+    template <typename Fn>
+    Fn Export(const char* name) const {
+        return reinterpret_cast<Fn>(Lookup(name));
+    }
+
+private:
+    void* Lookup(const char* name) const;
+
+    std::string path_;
+    void* handle_ = nullptr;
+};
+
+// The diagnostic log KELVAPI writes.
+std::string LogFilePath();
+
+// Creates the log file's folder when it is missing, since the library
+// refuses every ramp and factory call without it. False when that failed.
+bool EnsureLogFolder(std::string& note);
+
+}  // namespace kelvctl

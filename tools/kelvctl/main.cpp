@@ -1,0 +1,73 @@
+// kelvctl: drives every export of KELVAPI from the command line, loading the
+// library from its own folder as a host does.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "kelvapi_library.h"
+#include "options.h"
+#include "panel.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelvctl COMMAND [OPTIONS]      (kelvctl COMMAND --help for each)\n"
+    "\n"
+    "  ramp          one ramp export (KELVAPI_WIN/CUI/AMD/NV/IGCL/QCOM) for a panel at a\n"
+    "                colour temperature, optionally writing a target gamut into a profile\n"
+    "  factory       KELVAPI_Factory on ramps from a CSV file\n"
+    "  gamut         CreateGamutMapping: an MHC2 matrix for a target gamut into a profile\n"
+    "  check         CheckIcmHeader on a file\n"
+    "  make-profile  write a minimal ICC v4 display profile for a panel\n"
+    "\n"
+    "kelvctl loads KELVAPI from its own folder; the library loads its siblings from there.\n"
+    "Exit codes: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
+    "unwritable output, 4 library not loadable, 5 unexpected error.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const kelvctl::Args&);
+};
+
+const Command kCommands[] = {
+    {"ramp", kelvctl::RunRamp},   {"factory", kelvctl::RunFactory},          {"gamut", kelvctl::RunGamut},
+    {"check", kelvctl::RunCheck}, {"make-profile", kelvctl::RunMakeProfile},
+};
+
+int Fail(int code, const std::string& message) {
+    kelvctl::PrintErr("kelvctl: error: " + message + "\n");
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        kelvctl::PrintErr(kUsage);
+        return kelvctl::kExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        kelvctl::PrintOut(kUsage);
+        kelvctl::PrintOut("log file of this build: " + kelvctl::LogFilePath() + "\n");
+        return kelvctl::kExitOk;
+    }
+    if (args[0] == "--version") {
+        kelvctl::PrintOut("kelvctl " KELVCTL_VERSION "\n");
+        return kelvctl::kExitOk;
+    }
+    try {
+        for (const Command& command : kCommands)
+            if (args[0] == command.name) return command.run(kelvctl::Args(args.begin() + 1, args.end()));
+        return Fail(kelvctl::kExitUsage, "unknown command \"" + args[0] + "\"; see 'kelvctl --help'");
+    } catch (const kelvctl::UsageError& error) {
+        return Fail(kelvctl::kExitUsage, error.what());
+    } catch (const kelvctl::InputError& error) {
+        return Fail(kelvctl::kExitInput, error.what());
+    } catch (const kelvctl::LibraryError& error) {
+        return Fail(kelvctl::kExitLibrary, error.what());
+    } catch (const std::exception& error) {
+        return Fail(kelvctl::kExitUnexpected, error.what());
+    }
+}

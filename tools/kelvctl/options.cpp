@@ -1,0 +1,78 @@
+#include "options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace kelvctl {
+
+Options::Options(const std::string& command, const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
+    : command_(command) {
+    const std::string seeHelp = "; see 'kelvctl " + command + " --help'";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            help_ = true;
+            continue;
+        }
+        const bool longOption = arg.size() > 2 && arg[0] == '-' && arg[1] == '-';
+        if (!longOption) {
+            const bool looksLikeNumber = arg.size() > 1 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+            if (arg.size() > 1 && arg[0] == '-' && !looksLikeNumber)
+                throw UsageError("unknown option " + arg + " for 'kelvctl " + command + "'" + seeHelp);
+            positional_.push_back(arg);
+            continue;
+        }
+        const std::string name = arg.substr(2);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : specs)
+            if (name == candidate.name) spec = &candidate;
+        if (spec == nullptr) throw UsageError("unknown option " + arg + " for 'kelvctl " + command + "'" + seeHelp);
+        if (values_.count(name) != 0) throw UsageError("option " + arg + " given twice" + seeHelp);
+        std::vector<std::string>& values = values_[name];
+        for (int v = 0; v < spec->values; ++v) {
+            if (i + 1 >= args.size())
+                throw UsageError("option " + arg + " needs " + std::to_string(spec->values) +
+                                 (spec->values == 1 ? " value" : " values") + seeHelp);
+            const std::string& next = args[i + 1];
+            if (next.size() > 2 && next[0] == '-' && next[1] == '-')
+                throw UsageError("option " + arg + " needs " + std::to_string(spec->values) +
+                                 (spec->values == 1 ? " value" : " values") + ", found " + next + seeHelp);
+            values.push_back(next);
+            ++i;
+        }
+    }
+}
+
+const std::string& Options::Required(const std::string& name, std::size_t index) const {
+    const auto found = values_.find(name);
+    if (found == values_.end() || found->second.size() <= index)
+        throw UsageError("'kelvctl " + command_ + "' needs --" + name + "; see 'kelvctl " + command_ + " --help'");
+    return found->second[index];
+}
+
+std::string Options::Optional(const std::string& name, const std::string& fallback) const {
+    const auto found = values_.find(name);
+    return found == values_.end() || found->second.empty() ? fallback : found->second.front();
+}
+
+double ParseNumberOption(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(value))
+        throw UsageError("--" + option + " expects a number, found \"" + text + "\"");
+    return value;
+}
+
+int ParseIntegerOption(const std::string& option, const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || end == nullptr || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        throw UsageError("--" + option + " expects a whole number (decimal or 0x hex), found \"" + text + "\"");
+    return static_cast<int>(value);
+}
+
+}  // namespace kelvctl

@@ -1,0 +1,50 @@
+// Command-line options of one kelvctl command: "--name value" pairs (a fixed
+// number of values per option), bare flags and positional arguments.
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelvctl {
+
+// A bad command line; the message says what to change.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    const char* name;  // without the leading "--"
+    int values;        // 0 for a flag
+};
+
+class Options {
+public:
+    // Throws UsageError for unknown, repeated or incomplete options. "--help"
+    // and "-h" are always accepted.
+    Options(const std::string& command, const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+
+    bool help() const { return help_; }
+    bool Has(const std::string& name) const { return values_.count(name) != 0; }
+    // The option's first (or index-th) value; UsageError when it is absent.
+    const std::string& Required(const std::string& name, std::size_t index = 0) const;
+    std::string Optional(const std::string& name, const std::string& fallback) const;
+    const std::vector<std::string>& positional() const { return positional_; }
+    const std::string& command() const { return command_; }
+
+private:
+    std::string command_;
+    bool help_ = false;
+    std::map<std::string, std::vector<std::string>> values_;
+    std::vector<std::string> positional_;
+};
+
+// Whole-string number parsing for option values; UsageError naming the
+// option when the text is not a number.
+double ParseNumberOption(const std::string& option, const std::string& text);
+// Decimal or 0x-prefixed hexadecimal, within 32-bit signed range.
+int ParseIntegerOption(const std::string& option, const std::string& text);
+
+}  // namespace kelvctl
