@@ -383,7 +383,7 @@ GamutPassOutcome RunWithGamut(const ExportInfo& info, const std::string& profile
 TEST_F(VendorExports, QcomGamutPassRefinesAgainstTheEngineRamps) {
     const std::string profile = ScratchProfile();
     const GamutPassOutcome plain = RunWithGamut({"KELVAPI_WIN", 1640, 3}, profile);
-    if (!plain.matrixWritten) GTEST_SKIP() << "the gamut stage does not write the matrix yet";
+    ASSERT_TRUE(plain.matrixWritten);
     const GamutPassOutcome qcom = RunWithGamut(kQcom, profile);
     ASSERT_EQ(plain.status, 0);
     ASSERT_EQ(qcom.status, 0);
