@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "engine_harness.h"
@@ -13,6 +15,7 @@
 #include "ravolumora/ravolumora.h"
 #include "support/log_file.h"
 #include "support/scratch_install.h"
+#include "support/test_files.h"
 
 namespace lumora_test {
 namespace {
@@ -112,6 +115,42 @@ TEST_F(HostPath, BadPrimariesAreRefusedByTheInitGain) {
     RampResultU16 win{};
     EXPECT_EQ(Ramp("KELVAPI_WIN")(2, &settings, &win.header, nullptr), LUMORA_ERR_BAD_PRIMARIES);
     EXPECT_EQ(win.header.outputRampValid, 0);
+}
+
+// A display profile for the gamut stage to work on (the fake profile library
+// leaves it alone).
+std::string ScratchProfile() {
+    const std::filesystem::path folder = kelvapi::test::FreshFolder("lumora-host-path-profile");
+#if defined(_WIN32)
+    const std::filesystem::path source = "Z:\\usr\\share\\color\\icc\\colord\\sRGB.icc";
+#else
+    const std::filesystem::path source = "/usr/share/color/icc/colord/sRGB.icc";
+#endif
+    kelvapi::test::WriteFileBytes(folder / "panel.icc", kelvapi::test::ReadFileBytes(source));
+    return kelvapi::test::NarrowPath(folder / "panel.icc");
+}
+
+TEST_F(HostPath, DciGamutMakesTheDciWhiteTheNeutral) {
+    // GamutMode 2 makes KELVAPI send 0x81 and 0x82: at 6500 K a panel whose
+    // white is the DCI white is left as it is, and an sRGB panel moves onto it.
+    const std::string profile = ScratchProfile();
+    ColorSettings dci = LaptopSettings(6500);
+    const std::array<double, 12> dciXyz = PanelXyz(DciP3Panel());
+    std::memcpy(dci.panelXYZ, dciXyz.data(), sizeof(dci.panelXYZ));
+    dci.GamutMode = KELVAPI_GAMUT_DCI_P3;
+    dci.icmPath = profile.c_str();
+    RampResultU16 same{};
+    ASSERT_EQ(Ramp("KELVAPI_WIN")(2, &dci, &same.header, nullptr), 0);
+    EXPECT_EQ(std::memcmp(same.ramp, dci.inputRamp, sizeof(same.ramp)), 0);
+
+    ColorSettings srgb = dci;
+    const std::array<double, 12> srgbXyz = PanelXyz(SrgbPanel());
+    std::memcpy(srgb.panelXYZ, srgbXyz.data(), sizeof(srgb.panelXYZ));
+    RampResultU16 moved{};
+    ASSERT_EQ(Ramp("KELVAPI_WIN")(2, &srgb, &moved.header, nullptr), 0);
+    const Xy white = ChromaticityOf(moved.header.adjustedXYZ + 9);
+    EXPECT_NEAR(white.x, 0.314, 1e-9);
+    EXPECT_NEAR(white.y, 0.351, 1e-9);
 }
 
 TEST_F(HostPath, FactoryBalancesOntoD65) {
