@@ -541,6 +541,11 @@ TEST_F(FailureRows, ReadOnlyFile) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"ro.icc"});
 }
 
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TEST_F(FailureRows, ReplaceFailsWhileAnotherProcessHoldsTheFile) {
     const fs::path folder = FreshFolder("ravoprofyle_replace");
     const fs::path file = folder / "held.icc";
@@ -553,7 +558,19 @@ TEST_F(FailureRows, ReplaceFailsWhileAnotherProcessHoldsTheFile) {
     EXPECT_EQ(AddMhc2(file, kMatrix), kErrReplace);
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(file), Sound());
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"held.icc"}) << "temporary file left";
+    std::vector<std::string> left = FolderEntries(folder);
+    if (RunningUnderWine()) {
+        // Wine's ReplaceFileW moves the target aside through a GetTempFileNameW
+        // file ("rf*.tmp") and leaves that empty file behind when the move
+        // fails; Windows has no such file. Only the library's own must go.
+        left.erase(std::remove_if(left.begin(), left.end(),
+                                  [](const std::string& n) {
+                                      return n.rfind("rf", 0) == 0 && n.size() > 4 &&
+                                             n.compare(n.size() - 4, 4, ".tmp") == 0;
+                                  }),
+                   left.end());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"held.icc"}) << "temporary file left";
     EXPECT_EQ(Describe(file, "Ravo_X"), 0) << "works once the file is released";
 }
 
