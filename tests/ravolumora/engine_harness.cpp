@@ -26,26 +26,26 @@ std::array<double, 3> Solve(const double m[9], const double b[3]) {
 }
 }  // namespace
 
-const PanelSpec& SrgbPanel() {
-    static const PanelSpec p{"sRGB", {0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}, {0, 0, 0, 80.0}};
+const TestPanel& SrgbPanel() {
+    static const TestPanel p{"sRGB", {0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}, {0, 0, 0, 80.0}};
     return p;
 }
-const PanelSpec& DisplayP3Panel() {
-    static const PanelSpec p{"DisplayP3", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290},
+const TestPanel& DisplayP3Panel() {
+    static const TestPanel p{"DisplayP3", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290},
                              {0, 0, 0, 500.0}};
     return p;
 }
-const PanelSpec& LaptopPanel() {
-    static const PanelSpec p{"Laptop", {0.6345, 0.3365}, {0.3180, 0.6010}, {0.1535, 0.0610}, {0.3055, 0.3215},
+const TestPanel& LaptopPanel() {
+    static const TestPanel p{"Laptop", {0.6345, 0.3365}, {0.3180, 0.6010}, {0.1535, 0.0610}, {0.3055, 0.3215},
                              {47.6, 158.3, 14.9, 219.1}};
     return p;
 }
-const PanelSpec& DciP3Panel() {
-    static const PanelSpec p{"DCIP3", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.314, 0.351}, {0, 0, 0, 48.0}};
+const TestPanel& DciP3Panel() {
+    static const TestPanel p{"DCIP3", {0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.314, 0.351}, {0, 0, 0, 48.0}};
     return p;
 }
 
-std::array<double, 9> RgbToXyz(const PanelSpec& panel) {
+std::array<double, 9> RgbToXyz(const TestPanel& panel) {
     const Xy prim[3] = {panel.red, panel.green, panel.blue};
     double p[9];
     for (int c = 0; c < 3; ++c) {
@@ -61,7 +61,7 @@ std::array<double, 9> RgbToXyz(const PanelSpec& panel) {
     return m;
 }
 
-std::array<double, 12> PanelXyz(const PanelSpec& panel) {
+std::array<double, 12> PanelXyz(const TestPanel& panel) {
     std::array<double, 12> xyz{};
     const std::array<double, 9> m = RgbToXyz(panel);
     const Xy prim[3] = {panel.red, panel.green, panel.blue};
@@ -78,7 +78,7 @@ std::array<double, 12> PanelXyz(const PanelSpec& panel) {
     return xyz;
 }
 
-std::unique_ptr<EngineBlock> MakeBlock(const PanelSpec& panel, double kelvin, int32_t vendorCode) {
+std::unique_ptr<EngineBlock> MakeBlock(const TestPanel& panel, double kelvin, int32_t vendorCode) {
     auto block = std::make_unique<EngineBlock>();
     std::memset(block.get(), 0, sizeof(EngineBlock));
     const std::array<double, 12> xyz = PanelXyz(panel);
@@ -132,7 +132,7 @@ Xy ChromaticityOf(const double* xyz) {
 
 double SrgbEncode(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
 
-std::array<double, 3> GainsFromAdjusted(const PanelSpec& panel, const EngineBlock& block) {
+std::array<double, 3> GainsFromAdjusted(const TestPanel& panel, const EngineBlock& block) {
     const std::array<double, 9> m = RgbToXyz(panel);
     std::array<double, 3> g{};
     for (int c = 0; c < 3; ++c) g[c] = block.adjustedXYZ[3 * c + 1] / (m[3 + c] * panel.luminance[3]);

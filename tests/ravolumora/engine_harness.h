@@ -17,7 +17,7 @@ struct Xy {
     double y;
 };
 
-struct PanelSpec {
+struct TestPanel {
     const char* name;
     Xy red, green, blue, white;
     // Luminances (cd/m²) of red, green, blue and white. An ideal panel has
@@ -26,17 +26,17 @@ struct PanelSpec {
     std::array<double, 4> luminance;
 };
 
-const PanelSpec& SrgbPanel();
-const PanelSpec& DisplayP3Panel();
-const PanelSpec& LaptopPanel();     // white near 7000 K, primaries short of sRGB
-const PanelSpec& DciP3Panel();      // DCI primaries and DCI white
+const TestPanel& SrgbPanel();
+const TestPanel& DisplayP3Panel();
+const TestPanel& LaptopPanel();     // white near 7000 K, primaries short of sRGB
+const TestPanel& DciP3Panel();      // DCI primaries and DCI white
 
 // Twelve doubles X, Y, Z of red, green, blue, white.
-std::array<double, 12> PanelXyz(const PanelSpec& panel);
+std::array<double, 12> PanelXyz(const TestPanel& panel);
 
 // The block KELVAPI's block builder makes: identity input ramp (257 * i),
 // RDLevels 5, Interval = kelvin, index = kelvin / 4, lutDcModeScale 1.
-std::unique_ptr<EngineBlock> MakeBlock(const PanelSpec& panel, double kelvin, int32_t vendorCode = KELVAPI_VENDOR_WIN);
+std::unique_ptr<EngineBlock> MakeBlock(const TestPanel& panel, double kelvin, int32_t vendorCode = KELVAPI_VENDOR_WIN);
 
 // The engine module, loaded once per test program from the bin folder.
 class Engine {
@@ -62,8 +62,8 @@ Xy CieDaylight(double kelvin);
 Xy ChromaticityOf(const double* xyz);
 double SrgbEncode(double linear);
 // The panel's white-normalised RGB-to-XYZ matrix, row-major.
-std::array<double, 9> RgbToXyz(const PanelSpec& panel);
+std::array<double, 9> RgbToXyz(const TestPanel& panel);
 // The linear gains the engine applied, read back from adjustedXYZ.
-std::array<double, 3> GainsFromAdjusted(const PanelSpec& panel, const EngineBlock& block);
+std::array<double, 3> GainsFromAdjusted(const TestPanel& panel, const EngineBlock& block);
 
 }  // namespace lumora_test

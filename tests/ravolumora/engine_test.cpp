@@ -64,13 +64,13 @@ void ExpectAreasAgree(const EngineBlock& block) {
 }
 
 // The gains read back from adjustedXYZ are the ones in the ramps' top entries.
-void ExpectGainsInRamps(const PanelSpec& panel, const EngineBlock& block) {
+void ExpectGainsInRamps(const TestPanel& panel, const EngineBlock& block) {
     const std::array<double, 3> g = GainsFromAdjusted(panel, block);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(block.igclRamp[c][255], SrgbEncode(g[c]), 1e-9) << c;
     EXPECT_NEAR(std::fmax(g[0], std::fmax(g[1], g[2])), 1.0, 1e-12);
 }
 
-void ExpectIdentity(const PanelSpec& panel, const EngineBlock& block) {
+void ExpectIdentity(const TestPanel& panel, const EngineBlock& block) {
     for (int c = 0; c < 3; ++c) {
         for (int i = 0; i < 256; ++i) {
             ASSERT_EQ(block.outputRamp[c][i], block.inputRamp[c][i]);
@@ -86,11 +86,11 @@ void ExpectIdentity(const PanelSpec& panel, const EngineBlock& block) {
     for (int r = 0; r < 3; ++r) EXPECT_NEAR(block.adjustedXYZ[9 + r], block.panelXYZ[9 + r], 1e-9 * panel.luminance[3]);
 }
 
-class PanelTemperature : public ::testing::TestWithParam<std::tuple<const PanelSpec*, double>> {};
+class PanelTemperature : public ::testing::TestWithParam<std::tuple<const TestPanel*, double>> {};
 
 TEST_P(PanelTemperature, WhiteLandsOnTheTargetAndTheAreasAgree) {
     ASSERT_TRUE(Engine::Get().loaded());
-    const PanelSpec& panel = *std::get<0>(GetParam());
+    const TestPanel& panel = *std::get<0>(GetParam());
     const double kelvin = std::get<1>(GetParam());
     auto block = MakeBlock(panel, kelvin);
     ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, block.get()), 0);
@@ -141,6 +141,7 @@ TEST(EngineTemperature, RelativeOptionKeepsTheNativeWhiteAtTheNeutral) {
     ExpectAreasAgree(*warm);
 }
 
+// Redshift's published blackbody table: sRGB-encoded gains for sRGB primaries.
 TEST(EngineTemperature, SrgbGainsMatchTheBlackbodyTable) {
     struct Row {
         double kelvin;
@@ -276,7 +277,7 @@ TEST(EngineModes, GvModesApplyTheUserGains) {
 
 // The factory entry's block: the caller's ramps at inputRamp and factoryRamp,
 // its primaries at panelXYZ and adjustedXYZ, both flags 1, VendorCode 3.
-std::unique_ptr<EngineBlock> FactoryBlock(const PanelSpec& panel, const uint16_t (&ramps)[3][256]) {
+std::unique_ptr<EngineBlock> FactoryBlock(const TestPanel& panel, const uint16_t (&ramps)[3][256]) {
     auto block = MakeBlock(panel, 1.0);
     block->RDLevels = 0;
     block->index = 0;
