@@ -191,5 +191,50 @@ TEST_F(GamutStage, MatrixFailureIsTheExportsStatus) {
     EXPECT_EQ(StageMessages().back(), "AddMHC2tag with return code: 97\n");
 }
 
+// The engine's ramps for the Qualcomm gamut pass: linear, full scale 65280.
+void WriteLinearRamps(int32_t, int32_t, EngineBlock* block, void*) {
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 256; ++i) block->outputRamp[channel][i] = static_cast<uint16_t>(i * 256);
+    block->outputRampValid = 1;
+}
+
+class GamutStageQcom : public GamutExportTest {
+protected:
+    int32_t RunQcom(ColorSettings& settings) {
+        RampResultQcom result{};
+        return Export<KelvapiRampFn>("KELVAPI_QCOM")(2, &settings, &result.header, nullptr);
+    }
+};
+
+TEST_F(GamutStageQcom, RefinedMatrixIsWrittenForTheQualcommPass) {
+    Install("qcom");
+    WriteNarrow(profilePath_, ValidIccBytes());
+    std::copy(kConversion, kConversion + 9, kernel_->conversion);
+    engine_->onCall = &WriteLinearRamps;
+    ColorSettings settings = HostSettings(KELVAPI_GAMUT_SRGB);
+
+    EXPECT_EQ(RunQcom(settings), STATUS_OK);
+
+    ASSERT_EQ(ProfileCalls(), (std::vector<int32_t>{kFakePreOpenIcm, kFakeChangeDescription, kFakeAddMhc2}));
+    EXPECT_STREQ(profile_->calls[1].description, "Ravo_W1W2_sRGB");
+    // Refitted against the ramps, so no longer the kernel's coefficients.
+    EXPECT_NE(profile_->calls[2].matrix.m[0][0], static_cast<float>(kConversion[0]));
+}
+
+TEST_F(GamutStageQcom, RampsThatCannotBeFittedEndTheExportWithTheGeneralStatus) {
+    Install("qcom_singular");
+    WriteNarrow(profilePath_, ValidIccBytes());
+    ColorSettings settings = HostSettings(KELVAPI_GAMUT_SRGB);  // the fake engine leaves the ramps at 0
+
+    EXPECT_EQ(RunQcom(settings), ERR_GENERAL);
+
+    EXPECT_EQ(ProfileCalls(), (std::vector<int32_t>{kFakePreOpenIcm, kFakeChangeDescription}));
+    const std::vector<std::string> messages = StageMessages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(messages.end() - 2, messages.end()),
+              (std::vector<std::string>{"Refine csc matrix failed: Can't invert matrix  (determinant=0)\n",
+                                        "AddMHC2tag with return code: -1\n"}));
+}
+
 }  // namespace
 }  // namespace kelvapi::test
