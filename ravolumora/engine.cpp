@@ -73,7 +73,8 @@ void WritePrepared(EngineBlock& block, const Panel& panel, uint32_t gamutFlag) {
 
 // Linear gains that put the panel's white on target, largest 1. A target
 // outside the panel's gamut gives a negative gain, clamped to 0: the white
-// then lands on the gamut's edge, as near as the panel can show it.
+// then lands on the gamut's edge, as near as the panel can show it. One gain
+// at least is positive: the primaries' Y are positive and the target's Y is 1.
 Vec3 GainsForTarget(const Panel& panel, const Vec3& targetXyz) {
     Vec3 g = Multiply(panel.xyzToRgb, targetXyz);
     for (double& v : g) v = v > 0.0 ? v : 0.0;
