@@ -247,6 +247,8 @@ const RealProfile kRealProfiles[] = {
     {"colord/Crayons.icc", "v4.4 named colour class"},
 };
 
+void PrintTo(const RealProfile& profile, std::ostream* os) { *os << profile.file << " (" << profile.why << ")"; }
+
 class RealProfileEdit : public ProfyleTest, public ::testing::WithParamInterface<RealProfile> {};
 
 // Groups of tag signatures that share one data block.
