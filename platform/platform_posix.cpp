@@ -108,14 +108,6 @@ std::string WideToNarrow(const wchar_t* text) {
     return narrow;
 }
 
-void PrintOut(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
-
 // stdout is byte-oriented here (wide and narrow output must not mix on one
 // stream), so wide messages are formatted first and printed as bytes.
 void PrintOutWide(const wchar_t* format, ...) {

@@ -113,14 +113,6 @@ std::string WideToNarrow(const wchar_t* text) {
     return narrow;
 }
 
-void PrintOut(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
-
 void PrintOutWide(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
