@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kelvctl {
 
@@ -81,8 +82,12 @@ JsonWriter& JsonWriter::String(const std::string& value) {
 JsonWriter& JsonWriter::Number(double value) {
     if (!std::isfinite(value)) return Null();
     BeforeValue();
+    // The shortest form that reads back as the same double.
     char text[32];
-    std::snprintf(text, sizeof(text), "%.17g", value);
+    for (int precision = 15; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof(text), "%.*g", precision, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
     out_ += text;
     return *this;
 }

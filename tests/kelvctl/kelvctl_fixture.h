@@ -1,0 +1,51 @@
+// Shared helpers of the kelvctl tests: the example files, kelvctl installed
+// into a scratch folder beside KELVAPI and chosen siblings, its JSON output
+// parsed back, and a small XML well-formedness check.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json_reader.h"
+#include "run_process.h"
+#include "support/scratch_install.h"
+
+namespace kelvctl::test {
+
+// "kelvctl.exe" / "kelvctl".
+std::string KelvctlFileName();
+
+// An example file of the source tree as this platform's program opens it.
+std::string ExampleFile(const std::string& relative);
+
+// A path as kelvctl takes it on its command line.
+std::string ArgPath(const std::filesystem::path& path);
+
+// KELVAPI, the chosen siblings and kelvctl in <bin>/scratch/<scenario>/.
+class KelvctlInstall {
+public:
+    explicit KelvctlInstall(const std::string& scenario,
+                            const kelvapi::test::SiblingChoice& siblings = kelvapi::test::SiblingChoice());
+    const std::filesystem::path& folder() const { return install_.folder(); }
+    ProcessResult Run(const std::vector<std::string>& args) const;
+
+private:
+    kelvapi::test::ScratchInstall install_;
+};
+
+// kelvctl of the build's bin folder, beside the real siblings.
+ProcessResult RunBuilt(const std::vector<std::string>& args);
+// True when the bin folder holds all three real siblings.
+bool RealSiblingsBuilt();
+
+// Parses standard output as one JSON document; a failure is reported with
+// the output attached.
+JsonValue ParseOutput(const ProcessResult& result);
+// A member path "status.name" through objects.
+const JsonValue& At(const JsonValue& root, const std::string& path);
+
+// Empty when the text is well-formed XML with one root element, else why not.
+std::string XmlProblem(const std::string& text);
+
+}  // namespace kelvctl::test
