@@ -1,11 +1,11 @@
 #include "gamut/gamut_process.h"
 
-#include <cstdio>
 
 #include "bridge/library_set.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "common/status.h"
+#include "gamut/profile_path.h"
 #include "gamut/backup_restore.h"
 #include "gamut/icm_header_check.h"
 #include "gamut/mhc2_stage.h"
@@ -18,16 +18,6 @@ namespace {
 int32_t ExitGamutStage(int32_t status) {
     LogF("Gamut mapping process exit with return code %d\n", status);
     return status;
-}
-
-const char* Printable(const char* text) { return text != nullptr ? text : "(null)"; }
-
-bool CanOpenForReading(const char* path) {
-    if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
 }
 
 // When the profile library cannot open the profile, the backup of the same
@@ -53,9 +43,9 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
     if (mode == 1) return ExitGamutStage(ERR_GENERAL);
 
     const char* path = settings->icmPath;
-    LogF("Gamut icm path : %s\n", Printable(path));
+    LogF("Gamut icm path : %s\n", PrintablePath(path));
     if (!CanOpenForReading(path)) {
-        LogF("Open file failed with path [%s]\n", Printable(path));
+        LogF("Open file failed with path [%s]\n", PrintablePath(path));
         return ERR_FILE_ACCESS;
     }
     if (CheckIcmHeaderFile(path) != STATUS_OK) {

@@ -1,12 +1,12 @@
 #include "gamut/icm_header_check.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "api/export_guard.h"
 #include "common/log.h"
 #include "common/status.h"
+#include "gamut/profile_path.h"
 #include "kelvapi.h"
 
 namespace kelvapi {
@@ -15,17 +15,6 @@ namespace {
 
 constexpr std::size_t kSignatureOffset = 36;
 constexpr char kSignature[4] = {'a', 'c', 's', 'p'};
-
-// %s of a null pointer is undefined; the log shows it as "(null)".
-const char* Printable(const char* text) { return text != nullptr ? text : "(null)"; }
-
-bool CanOpenForReading(const char* path) {
-    if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
 
 uint64_t DeclaredSize(const unsigned char (&header)[kIccHeaderSize]) {
     return (static_cast<uint64_t>(header[0]) << 24) | (static_cast<uint64_t>(header[1]) << 16) |
@@ -36,7 +25,7 @@ uint64_t DeclaredSize(const unsigned char (&header)[kIccHeaderSize]) {
 
 int32_t CheckIcmHeaderFile(const char* path) {
     if (!CanOpenForReading(path)) {
-        LogF("Open file failed with path [%s]\n", Printable(path));
+        LogF("Open file failed with path [%s]\n", PrintablePath(path));
         return ERR_FILE_ACCESS;
     }
 
