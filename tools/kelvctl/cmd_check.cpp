@@ -48,7 +48,8 @@ int RunCheck(const Args& args) {
         w.EndObject();
         PrintOut(w.text() + "\n");
     } else {
-        PrintOut(file + (status == 0 ? ": a well-formed ICC profile header\n" : ": not accepted\n") + StatusReport(status));
+        PrintOut(file + (status == 0 ? ": a well-formed ICC profile header\n" : ": not accepted\n") + StatusReport(status) +
+                 (status == 0 ? std::string() : "the library logged the reason in " + LogFilePath() + "\n"));
     }
     return status == 0 ? kExitOk : kExitStatus;
 }

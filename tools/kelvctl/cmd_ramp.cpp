@@ -22,7 +22,8 @@ namespace {
 const char kHelp[] =
     "usage: kelvctl ramp --vendor win|cui|amd|nv|igcl|qcom --kelvin K --panel PANEL.json\n"
     "                    [--gamut none|srgb|adobe-rgb|dci-p3|display-p3] [--profile FILE]\n"
-    "                    [--mode N] [--words W1 W2] [--json] [--csv FILE] [--svg FILE]\n"
+    "                    [--mode N] [--engine-flag N] [--dc-scale S] [--words W1 W2]\n"
+    "                    [--json] [--csv FILE] [--svg FILE]\n"
     "\n"
     "Calls the ramp export of the vendor (KELVAPI_WIN, KELVAPI_CUI, KELVAPI_AMD, KELVAPI_NV,\n"
     "KELVAPI_IGCL, KELVAPI_QCOM) once, as a host does, and reports the status, the ramps' end\n"
@@ -37,6 +38,9 @@ const char kHelp[] =
     "                  ('kelvctl make-profile' writes one for a panel)\n"
     "  --mode N        the engine mode (decimal or 0x hex, default 2); 1 runs the engine's init\n"
     "                  pass only; modes with bit 0x10 need gvData, which kelvctl does not pass\n"
+    "  --engine-flag N ColorSettings.engineFlag, the engine's option byte (default 0; for\n"
+    "                  RavoLumora bit 0x01 makes the target relative to the panel's own white)\n"
+    "  --dc-scale S    ColorSettings.lutDcModeScale, a brightness scale for the engine (default 1)\n"
     "  --words W1 W2   the two words of the profile description (default \"kelvctl\" \"Panel\")\n"
     "  --json          print the result as one JSON document (the library's progress lines go\n"
     "                  to standard error then)\n"
@@ -117,6 +121,8 @@ std::string EndValues(const RampTable& table) {
 struct RampRequest {
     Vendor vendor = Vendor::Win;
     int mode = 2;
+    int engineFlag = 0;
+    double dcScale = 1.0;
     double kelvin = 0.0;
     uint32_t gamutMode = KELVAPI_GAMUT_NONE;
     std::string gamutFlag = "none";
@@ -134,6 +140,12 @@ RampRequest ParseRequest(const Options& options) {
     if (!ParseVendor(vendor, request.vendor))
         throw UsageError("--vendor must be one of win, cui, amd, nv, igcl, qcom, found \"" + vendor + "\"");
     if (options.Has("mode")) request.mode = ParseIntegerOption("mode", options.Required("mode"));
+    if (options.Has("engine-flag")) {
+        request.engineFlag = ParseIntegerOption("engine-flag", options.Required("engine-flag"));
+        if (request.engineFlag < 0 || request.engineFlag > 255)
+            throw UsageError("--engine-flag is one byte, 0 to 255 (0xFF), found " + options.Required("engine-flag"));
+    }
+    if (options.Has("dc-scale")) request.dcScale = ParseNumberOption("dc-scale", options.Required("dc-scale"));
     request.kelvin = ParseNumberOption("kelvin", options.Required("kelvin"));
     if (request.kelvin <= 0 || request.kelvin > 100000)
         throw UsageError("--kelvin must be greater than 0 and at most 100000, found " + options.Required("kelvin"));
@@ -167,7 +179,8 @@ ColorSettings BuildSettings(const RampRequest& request) {
     const auto xyz = request.panel.ToArray();
     for (int i = 0; i < 12; ++i) settings.panelXYZ[i] = xyz[i];
     ApplyKelvin(settings, request.kelvin);
-    settings.lutDcModeScale = 1.0;
+    settings.engineFlag = static_cast<uint8_t>(request.engineFlag);
+    settings.lutDcModeScale = request.dcScale;
     settings.GamutMode = request.gamutMode;
     settings.icmPath = request.profile ? request.profile->c_str() : nullptr;
     return settings;
@@ -182,7 +195,7 @@ std::string Title(const RampRequest& request) {
 
 int RunRamp(const Args& args) {
     const Options options("ramp", args,
-                          {{"vendor", 1}, {"mode", 1}, {"kelvin", 1}, {"gamut", 1}, {"profile", 1}, {"panel", 1},
+                          {{"vendor", 1}, {"mode", 1}, {"engine-flag", 1}, {"dc-scale", 1}, {"kelvin", 1}, {"gamut", 1}, {"profile", 1}, {"panel", 1},
                            {"words", 2}, {"json", 0}, {"csv", 1}, {"svg", 1}});
     if (options.help()) {
         PrintOut(kHelp);
@@ -236,6 +249,8 @@ int RunRamp(const Args& args) {
         json.Key("vendor").String(vendor.flag);
         json.Key("mode").Integer(request.mode);
         json.Key("kelvin").Number(request.kelvin);
+        json.Key("engineFlag").Integer(request.engineFlag);
+        json.Key("lutDcModeScale").Number(request.dcScale);
         json.Key("gamut").String(request.gamutFlag);
         json.Key("gamutMode").Integer(request.gamutMode);
         json.Key("profile");

@@ -58,9 +58,7 @@ void WriteStatusJson(JsonWriter& json, int32_t status) {
 }
 
 std::string StatusReport(int32_t status) {
-    std::string report = "status: " + StatusLine(status) + "\n";
-    if (status != 0) report += "the library's log of this call: " + LogFilePath() + "\n";
-    return report;
+    return "status: " + StatusLine(status) + "\n";
 }
 
 void PrepareLogFolder() {

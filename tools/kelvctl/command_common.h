@@ -13,7 +13,7 @@ namespace kelvctl {
 // "status": {"value": .., "hex": .., "name": .., "meaning": ..}
 void WriteStatusJson(JsonWriter& json, int32_t status);
 
-// "status: ERR_... (0x...): meaning" and, on failure, a pointer to the log.
+// "status: ERR_... (0x...): meaning".
 std::string StatusReport(int32_t status);
 
 // Makes sure the log folder exists and says so on standard error when it had
