@@ -266,6 +266,8 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
          "--kelvin expects a number, found \"warm\""},
         {"kelvin negative", {"ramp", "--vendor", "win", "--kelvin", "-5", "--panel", panel}, 2, "--kelvin must be greater than 0"},
         {"mode not a number", with({"--mode", "two"}), 2, "--mode expects a whole number"},
+        {"engine flag above a byte", with({"--engine-flag", "300"}), 2, "--engine-flag is one byte"},
+        {"dc scale not a number", with({"--dc-scale", "dim"}), 2, "--dc-scale expects a number"},
         {"gamut without profile", with({"--gamut", "srgb"}), 2, "give it with --profile FILE"},
         {"unknown gamut", with({"--gamut", "rec2020", "--profile", "x.icc"}), 2, "--gamut must be one of"},
         {"unknown option", with({"--colour", "red"}), 2, "unknown option --colour"},

@@ -73,6 +73,27 @@ TEST_F(KelvctlReal, EngineStatusIsPassedOnAsSiblingStatus) {
     const ProcessResult result = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "4500", "--mode", "9", "--panel", kLaptop});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.out.find("status: sibling status (0x"), std::string::npos) << result.out;
+    // The engine refuses a brightness scale of 0.
+    const ProcessResult dark =
+        RunBuilt({"ramp", "--vendor", "win", "--kelvin", "4500", "--dc-scale", "0", "--panel", kLaptop, "--json"});
+    EXPECT_EQ(dark.exitCode, 1);
+    EXPECT_EQ(At(ParseOutput(dark), "status.name").text, "sibling status");
+}
+
+// engineFlag reaches the engine: relative mode keeps the panel's own white
+// at the neutral temperature, absolute mode moves it onto D65.
+TEST_F(KelvctlReal, EngineFlagReachesTheEngine) {
+    const ProcessResult relative =
+        RunBuilt({"ramp", "--vendor", "win", "--kelvin", "6500", "--engine-flag", "1", "--panel", kLaptop, "--json"});
+    ASSERT_EQ(relative.exitCode, 0) << relative.err;
+    const JsonValue relativeJson = ParseOutput(relative);
+    EXPECT_NEAR(At(relativeJson, "whiteReached.x").number, 0.3110, 5e-4);
+    EXPECT_NEAR(At(relativeJson, "whiteReached.y").number, 0.3280, 5e-4);
+    const ProcessResult absolute = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "6500", "--panel", kLaptop, "--json"});
+    ASSERT_EQ(absolute.exitCode, 0) << absolute.err;
+    const JsonValue absoluteJson = ParseOutput(absolute);
+    EXPECT_NEAR(At(absoluteJson, "whiteReached.x").number, 0.3127, 5e-4);
+    EXPECT_NEAR(At(absoluteJson, "whiteReached.y").number, 0.3290, 5e-4);
 }
 
 TEST_F(KelvctlReal, FactoryAndGamutCommands) {
