@@ -67,12 +67,15 @@ TEST_F(LibraryLoadingTest, MissingEntryPointsCountAsAnUnavailableLibrary) {
     struct Row {
         const char* engine;
         int32_t mode;
+        bool withGvData;
         int32_t status;
         std::string lastLogLine;
     };
     const std::vector<Row> rows = {
-        {"fake_RavoLumora_noKELVAPI", 2, kUnavailable, "KELVAPI_INIT_GAIN return code: 2097154\n"},
-        {"fake_RavoLumora_noGV", 0x12, kUnavailable, "Process with param: [0x12]\n"},
+        {"fake_RavoLumora_noKELVAPI", 2, true, kUnavailable, "KELVAPI_INIT_GAIN return code: 2097154\n"},
+        {"fake_RavoLumora_noGV", 0x12, true, kUnavailable, "Process with param: [0x12]\n"},
+        // The missing gvData is found before KELVAPI_GV is looked up.
+        {"fake_RavoLumora_noGV", 0x12, false, KELVAPI_ERR_GV_DATA_MISSING, "Process with param: [0x12]\n"},
     };
     int scenario = 0;
     for (const Row& row : rows) {
@@ -82,7 +85,8 @@ TEST_F(LibraryLoadingTest, MissingEntryPointsCountAsAnUnavailableLibrary) {
         ColorSettings settings = MakeHostSettings();
         RampResultU16 result;
         int gvData = 0;
-        EXPECT_EQ(scratch.Library().Get<KelvapiRampFn>("KELVAPI_WIN")(row.mode, &settings, &result.header, &gvData),
+        EXPECT_EQ(scratch.Library().Get<KelvapiRampFn>("KELVAPI_WIN")(row.mode, &settings, &result.header,
+                                                                     row.withGvData ? &gvData : nullptr),
                   row.status);
         EXPECT_EQ(ReadLogMessages().back(), row.lastLogLine);
     }
