@@ -66,8 +66,11 @@ TEST_F(RampExportTest, SuccessReturnsTheEngineRampsAndHeaderAndLogsEveryStep) {
         "Gamut mapping process exit with return code 0\n",
     };
     EXPECT_EQ(ReadLogMessages(), log);
-    EXPECT_NE(printed.find("Get dll path: ["), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Get dll folder: ["), std::string::npos) << printed;
+    // The folder is the library's own path up to its last separator.
+    const std::string path = NarrowPath(scratch_->LibraryPath());
+    EXPECT_NE(printed.find("Get dll path: [" + path + "]\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Get dll folder: [" + NarrowPath(scratch_->folder()) + "]\n"), std::string::npos)
+        << printed;
     EXPECT_NE(printed.find("Get para= [0x2]\n"), std::string::npos) << printed;
 }
 
