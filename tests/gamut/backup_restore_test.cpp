@@ -18,18 +18,6 @@ namespace fs = std::filesystem;
 const char kBackupContent[] = "backup profile bytes";
 const char kBrokenContent[] = "broken";
 
-// A backup file of that name, and nothing else of that name in the folder.
-void PutBackup(const std::string& fileName, const std::string& bytes) {
-    std::error_code ignored;
-    fs::remove_all(BackupFolder() / fileName, ignored);
-    WriteFileBytes(BackupFolder() / fileName, bytes);
-}
-
-void RemoveBackup(const std::string& fileName) {
-    std::error_code ignored;
-    fs::remove_all(BackupFolder() / fileName, ignored);
-}
-
 TEST(BackupRestore, FileNameIsAfterTheLastSeparatorOfEitherKind) {
     EXPECT_STREQ(ProfileFileName("C:\\profiles\\a/b.icm"), "b.icm");
     EXPECT_STREQ(ProfileFileName("C:/profiles\\b.icm"), "b.icm");

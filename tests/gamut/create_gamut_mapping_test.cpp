@@ -9,21 +9,6 @@ namespace {
 
 const double kConversion[9] = {0.8, 0.15, 0.05, 0.02, 0.97, 0.01, 0.0, 0.04, 0.96};
 
-MHC2Matrix KernelRecord() {
-    MHC2Matrix record = Identity();
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) record.m[row][column] = static_cast<float>(kConversion[3 * row + column]);
-    return record;
-}
-
-MHC2Matrix Marker() {
-    MHC2Matrix record;
-    std::memset(&record, 0x5A, sizeof(record));
-    return record;
-}
-
-bool SameRecord(const MHC2Matrix& a, const MHC2Matrix& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
-
 class CreateGamutMappingTest : public GamutExportTest {
 protected:
     void Install(const std::string& scenario, const SiblingChoice& siblings = SiblingChoice()) {
@@ -38,15 +23,15 @@ protected:
 TEST_F(CreateGamutMappingTest, WritesAndCopiesTheKernelMatrixWithoutTruncatingTheLog) {
     Install("buffer");
     WriteFileBytes(LogFilePath(), "[2024-03-05 14:07:09] earlier call\n");
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, profilePath_.c_str(), KELVAPI_GAMUT_SRGB, &copy), STATUS_OK);
 
-    EXPECT_TRUE(SameRecord(copy, KernelRecord()));
+    EXPECT_TRUE(SameRecord(copy, RecordWithConversion(kConversion)));
     ASSERT_EQ(profile_->callCount, 1);  // neither PreOpenICM nor changeDescription
     EXPECT_EQ(profile_->calls[0].function, kFakeAddMhc2);
     EXPECT_STREQ(profile_->calls[0].path, profilePath_.c_str());
-    EXPECT_TRUE(SameRecord(profile_->calls[0].matrix, KernelRecord()));
+    EXPECT_TRUE(SameRecord(profile_->calls[0].matrix, RecordWithConversion(kConversion)));
 
     const std::vector<std::string> messages = LogMessages();
     const std::vector<std::string> head = {"earlier call\n", "Entry CreateGamutMapping\n", "LUM_LoadLibrary\n",
@@ -64,17 +49,17 @@ TEST_F(CreateGamutMappingTest, ProfileNeedNotExistAndNoBufferIsFine) {
     Install("nobuffer");
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, profilePath_.c_str(), KELVAPI_GAMUT_DCI_P3, nullptr), STATUS_OK);
     ASSERT_EQ(profile_->callCount, 1);
-    EXPECT_TRUE(SameRecord(profile_->calls[0].matrix, KernelRecord()));
+    EXPECT_TRUE(SameRecord(profile_->calls[0].matrix, RecordWithConversion(kConversion)));
 }
 
 TEST_F(CreateGamutMappingTest, FailingAddMhc2StillFillsTheBufferAndUnloads) {
     Install("addfails");
     profile_->addMhc2Status = 0x71;
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, profilePath_.c_str(), KELVAPI_GAMUT_SRGB, &copy), 0x71);
 
-    EXPECT_TRUE(SameRecord(copy, KernelRecord()));
+    EXPECT_TRUE(SameRecord(copy, RecordWithConversion(kConversion)));
     const std::vector<std::string> messages = LogMessages();
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
@@ -84,7 +69,7 @@ TEST_F(CreateGamutMappingTest, FailingAddMhc2StillFillsTheBufferAndUnloads) {
 TEST_F(CreateGamutMappingTest, FailingKernelWritesTheIdentity) {
     Install("kernelfails");
     kernel_->status = 9;
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, profilePath_.c_str(), KELVAPI_GAMUT_SRGB, &copy), STATUS_OK);
     EXPECT_TRUE(SameRecord(copy, Identity()));
     EXPECT_TRUE(SameRecord(profile_->calls[0].matrix, Identity()));
@@ -92,9 +77,9 @@ TEST_F(CreateGamutMappingTest, FailingKernelWritesTheIdentity) {
 
 TEST_F(CreateGamutMappingTest, NullPathIsAnAccessFailureAfterTheLoad) {
     Install("nullpath");
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, nullptr, KELVAPI_GAMUT_SRGB, &copy), ERR_FILE_ACCESS);
-    EXPECT_TRUE(SameRecord(copy, Marker()));
+    EXPECT_TRUE(SameRecord(copy, MarkerRecord()));
     EXPECT_EQ(profile_->callCount, 0);
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Entry CreateGamutMapping\n", "LUM_LoadLibrary\n",
                                                        "LUM_LoadLibrary success!\n", "Call AddMHC2tag...\n",
@@ -113,9 +98,9 @@ TEST_F(CreateGamutMappingTest, MissingKernelFileIsALoadFailure) {
     SiblingChoice siblings;
     siblings.kernel.clear();
     Install("nokernel", siblings);
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
     EXPECT_EQ(create_(kDisplayP3PanelXYZ, profilePath_.c_str(), KELVAPI_GAMUT_SRGB, &copy), ERR_LIBRARY_UNAVAILABLE);
-    EXPECT_TRUE(SameRecord(copy, Marker()));
+    EXPECT_TRUE(SameRecord(copy, MarkerRecord()));
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Entry CreateGamutMapping\n", "LUM_LoadLibrary\n",
                                                        "LUM_LoadLibrary failed...\n"}));
 }

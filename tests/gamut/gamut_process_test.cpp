@@ -16,17 +16,6 @@ std::string ExitLine(int32_t status) {
     return "Gamut mapping process exit with return code " + std::to_string(status) + "\n";
 }
 
-void PutBackup(const std::string& fileName, const std::string& bytes) {
-    std::error_code ignored;
-    fs::remove_all(BackupFolder() / fileName, ignored);
-    WriteFileBytes(BackupFolder() / fileName, bytes);
-}
-
-void RemoveBackup(const std::string& fileName) {
-    std::error_code ignored;
-    fs::remove_all(BackupFolder() / fileName, ignored);
-}
-
 class GamutStage : public GamutExportTest {};
 
 TEST_F(GamutStage, NoGamutOrModeOneEndsBeforeTheProfile) {

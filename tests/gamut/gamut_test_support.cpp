@@ -1,6 +1,8 @@
 #include "gamut_test_support.h"
 
 #include <cstdio>
+#include <cstring>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 
@@ -68,6 +70,31 @@ MHC2Matrix Identity() {
     MHC2Matrix record{};
     for (int i = 0; i < 3; ++i) record.m[i][i] = 1.0f;
     return record;
+}
+
+MHC2Matrix RecordWithConversion(const double (&conversion)[9]) {
+    MHC2Matrix record = Identity();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) record.m[row][column] = static_cast<float>(conversion[3 * row + column]);
+    return record;
+}
+
+MHC2Matrix MarkerRecord() {
+    MHC2Matrix record;
+    std::memset(&record, 0x5A, sizeof(record));
+    return record;
+}
+
+bool SameRecord(const MHC2Matrix& a, const MHC2Matrix& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+void PutBackup(const std::string& fileName, const std::string& bytes) {
+    RemoveBackup(fileName);
+    WriteFileBytes(BackupFolder() / fileName, bytes);
+}
+
+void RemoveBackup(const std::string& fileName) {
+    std::error_code ignored;
+    std::filesystem::remove_all(BackupFolder() / fileName, ignored);
 }
 
 }  // namespace kelvapi::test

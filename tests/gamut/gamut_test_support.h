@@ -40,4 +40,18 @@ void Chromaticity(const double* xyz, double& x, double& y);
 // The record as the MHC2 stage starts it.
 MHC2Matrix Identity();
 
+// The identity with its 3x3 part replaced by a kernel's row-major result, as
+// the stage leaves it after a successful kernel call.
+MHC2Matrix RecordWithConversion(const double (&conversion)[9]);
+
+// A record of recognisable bytes, to show a buffer was not written.
+MHC2Matrix MarkerRecord();
+
+bool SameRecord(const MHC2Matrix& a, const MHC2Matrix& b);
+
+// A backup of that name in the backup folder, and nothing else of that name;
+// and its removal.
+void PutBackup(const std::string& fileName, const std::string& bytes);
+void RemoveBackup(const std::string& fileName);
+
 }  // namespace kelvapi::test

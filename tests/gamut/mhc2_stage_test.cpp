@@ -18,21 +18,6 @@ namespace {
 const char kPath[] = "/profiles/panel.icm";
 const double kConversion[9] = {0.74, 0.23, 0.02, -0.06, 1.06, 0.0, -0.02, 0.12, 0.9};
 
-bool SameRecord(const MHC2Matrix& a, const MHC2Matrix& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
-
-MHC2Matrix KernelRecord() {
-    MHC2Matrix record = Identity();
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) record.m[row][column] = static_cast<float>(kConversion[3 * row + column]);
-    return record;
-}
-
-MHC2Matrix Marker() {
-    MHC2Matrix record{};
-    std::memset(&record, 0x5A, sizeof(record));
-    return record;
-}
-
 // A block after an engine call: adjusted primaries valid, a gentle ramp.
 std::unique_ptr<EngineBlock> Block(int32_t vendorCode) {
     auto block = std::make_unique<EngineBlock>();
@@ -64,15 +49,15 @@ protected:
 TEST_F(Mhc2Stage, WritesTheKernelMatrixAndCopiesIt) {
     auto block = Block(3);
     const ColorSettings settings = Settings();
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(AddMHC2tag(2, block.get(), &settings, &copy), STATUS_OK);
 
     ASSERT_EQ(fakes_.profile()->callCount, 1);
     EXPECT_EQ(fakes_.profile()->calls[0].function, kFakeAddMhc2);
     EXPECT_STREQ(fakes_.profile()->calls[0].path, kPath);
-    EXPECT_TRUE(SameRecord(fakes_.profile()->calls[0].matrix, KernelRecord()));
-    EXPECT_TRUE(SameRecord(copy, KernelRecord()));
+    EXPECT_TRUE(SameRecord(fakes_.profile()->calls[0].matrix, RecordWithConversion(kConversion)));
+    EXPECT_TRUE(SameRecord(copy, RecordWithConversion(kConversion)));
 
     const std::vector<std::string> messages = LogMessages();
     ASSERT_GE(messages.size(), 4u);
@@ -103,11 +88,11 @@ TEST_F(Mhc2Stage, PanelPrimariesWhenTheAdjustedOnesAreNotValid) {
 
 TEST_F(Mhc2Stage, RefinesForTheQualcommGamutPassOnly) {
     auto block = Block(KELVAPI_VENDOR_QCOM_GAMUT);
-    MHC2Matrix refined = KernelRecord();
+    MHC2Matrix refined = RecordWithConversion(kConversion);
     RefineCscMatrixWithRamp(&refined, 5, &block->outputRamp[0][0]);
-    ASSERT_FALSE(SameRecord(refined, KernelRecord()));
+    ASSERT_FALSE(SameRecord(refined, RecordWithConversion(kConversion)));
     const ColorSettings settings = Settings();
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(AddMHC2tag(2, block.get(), &settings, &copy), STATUS_OK);
     EXPECT_TRUE(SameRecord(fakes_.profile()->calls[0].matrix, refined));
@@ -117,7 +102,7 @@ TEST_F(Mhc2Stage, RefinesForTheQualcommGamutPassOnly) {
         fakes_.profile()->callCount = 0;
         auto other = Block(vendorCode);
         EXPECT_EQ(AddMHC2tag(2, other.get(), &settings, &copy), STATUS_OK);
-        EXPECT_TRUE(SameRecord(copy, KernelRecord())) << "VendorCode " << vendorCode;
+        EXPECT_TRUE(SameRecord(copy, RecordWithConversion(kConversion))) << "VendorCode " << vendorCode;
     }
 }
 
@@ -125,12 +110,12 @@ TEST_F(Mhc2Stage, RefinementThatCannotFitWritesNothing) {
     auto block = Block(KELVAPI_VENDOR_QCOM_GAMUT);
     block->outputRamp[1][255] = 0;  // a zero end value makes the fit singular
     const ColorSettings settings = Settings();
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(AddMHC2tag(2, block.get(), &settings, &copy), ERR_GENERAL);
 
     EXPECT_EQ(fakes_.profile()->callCount, 0);
-    EXPECT_TRUE(SameRecord(copy, Marker()));
+    EXPECT_TRUE(SameRecord(copy, MarkerRecord()));
     EXPECT_EQ(LastLogMessage(), "Refine csc matrix failed: Can't invert matrix  (determinant=0)\n");
 }
 
@@ -138,7 +123,7 @@ TEST_F(Mhc2Stage, IdentityIsWrittenWhenTheKernelFails) {
     fakes_.kernel()->status = 0x33;
     auto block = Block(3);
     const ColorSettings settings = Settings();
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(AddMHC2tag(2, block.get(), &settings, &copy), STATUS_OK);
 
@@ -161,14 +146,14 @@ TEST_P(Mhc2Early, NothingButTheEntryLine) {
     const EarlyCase& c = GetParam();
     auto block = Block(3);
     const ColorSettings settings = Settings(c.path);
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
 
     EXPECT_EQ(AddMHC2tag(c.mode, block.get(), &settings, &copy), c.expected);
 
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"Entry AddMHC2tag...\n"});
     EXPECT_EQ(fakes_.profile()->callCount, 0);
     EXPECT_EQ(fakes_.kernel()->callCount, 0);
-    EXPECT_TRUE(SameRecord(copy, Marker()));
+    EXPECT_TRUE(SameRecord(copy, MarkerRecord()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mhc2Early,
@@ -193,13 +178,13 @@ TEST_P(Mhc2Library, StatusIsLoggedAndTheRecordStillCopied) {
     if (fakes.profile() != nullptr) fakes.profile()->addMhc2Status = c.addStatus;
     auto block = Block(3);
     const ColorSettings settings = Settings();
-    MHC2Matrix copy = Marker();
+    MHC2Matrix copy = MarkerRecord();
     ClearLog();
 
     EXPECT_EQ(AddMHC2tag(2, block.get(), &settings, &copy), c.expected);
 
     EXPECT_EQ(LastLogMessage(), "LUM_addMHC2 with return code: " + std::to_string(c.expected) + "\n");
-    EXPECT_TRUE(SameRecord(copy, KernelRecord()));
+    EXPECT_TRUE(SameRecord(copy, RecordWithConversion(kConversion)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mhc2Library,
