@@ -48,10 +48,11 @@ int32_t RejectTooLong(const char* profilePath) {
 }  // namespace
 
 const char* ProfileFileName(const char* path) {
-    const char* backslash = std::strrchr(path, '\\');
-    const char* slash = std::strrchr(path, '/');
-    const char* last = backslash > slash ? backslash : slash;
-    return last != nullptr ? last + 1 : path;
+    // Both separators count; the later one in the string wins.
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '\\' || *c == '/') name = c + 1;
+    return name;
 }
 
 std::string BackupPathFor(const char* profilePath) {
