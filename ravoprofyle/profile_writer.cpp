@@ -49,6 +49,9 @@ uint64_t AlignUp4(uint64_t value) { return (value + 3) & ~uint64_t{3}; }
 Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
                         std::vector<uint8_t>* out) {
     const std::vector<PlannedTag> plan = PlanTable(profile, replacements);
+    // An added tag must not push the table over the cap the parser enforces:
+    // the library would refuse its own output on the next open.
+    if (plan.size() > kMaxTagCount) return kErrTagTable;
     const uint64_t tableEnd = kTagTableOffset + 4 + plan.size() * uint64_t{kTagEntrySize};
 
     // New offsets: original blocks first, in their old order, one block per

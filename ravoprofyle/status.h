@@ -22,7 +22,7 @@ enum Status : int32_t {
     // The profile structure
     kErrNotAProfile = 0x52500020,        // shorter than header and tag count, or no 'acsp' signature
     kErrTruncated = 0x52500021,          // declared size larger than the file, or smaller than header and tag count
-    kErrTagTable = 0x52500022,           // tag count above the cap, or the table runs past the declared size
+    kErrTagTable = 0x52500022,           // tag count above the cap (also after an edit), or the table runs past the end
     kErrTagOutOfBounds = 0x52500023,     // a tag's data lies outside the profile or over header and tag table
 
     // The values to write

@@ -312,6 +312,23 @@ TEST(SerialiseProfile, DuplicateEntriesBecomeOneAndAMissingTagIsAdded) {
     EXPECT_EQ(GetU32(out, 0), out.size());
 }
 
+TEST(SerialiseProfile, AnAddedTagBeyondTheTagCapIsRefused) {
+    // A full table with no 'desc': adding one would give a profile the
+    // parser then refuses. A replacement that keeps the count is fine.
+    std::vector<FixtureTag> tags;
+    for (uint32_t i = 0; i < kMaxTagCount; ++i)
+        tags.push_back({"t" + std::to_string(1000 + i).substr(1), i == 0 ? OpaqueTag("text", 4) : Bytes{}, 0,
+                        i == 0 ? -1 : 0});
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(BuildProfile(2, tags), &profile), kOk);
+    Bytes out = {1, 2, 3};
+    EXPECT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kErrTagTable);
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+    ASSERT_EQ(SerialiseProfile(profile, {{SigText("t001"), OpaqueTag("text", 8)}}, &out), kOk);
+    IccProfile reparsed;
+    EXPECT_EQ(ParseProfile(out, &reparsed), kOk);
+}
+
 TEST(SerialiseProfile, ProfileIdRecomputedWhenPresentAndLeftZeroOtherwise) {
     Bytes original = AwkwardProfile();
     IccProfile zeroId;
