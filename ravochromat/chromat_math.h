@@ -1,19 +1,17 @@
-// The little 3x3 linear algebra the colour kernel needs.
+// The kernel's 3x3 arithmetic: the shared kelvapi_colour3 pieces, plus the
+// kernel's own rule for a matrix too close to singular to use.
 #pragma once
+
+#include "colorimetry/colour3.h"
 
 namespace ravochromat {
 
-struct Vec3 {
-    double v[3];
-};
+using kelvapi::colour3::Mat3;
+using kelvapi::colour3::Vec3;
 
-struct Mat3 {
-    double m[3][3];  // row-major
-};
-
-Mat3 Multiply(const Mat3& a, const Mat3& b);
-Vec3 Multiply(const Mat3& a, const Vec3& x);
-double Determinant(const Mat3& a);
+using kelvapi::colour3::AllFinite;
+using kelvapi::colour3::Determinant;
+using kelvapi::colour3::Multiply;
 
 // True when |det| is tiny against the product of the row lengths (the
 // largest the determinant can be), so the test does not depend on scale.
@@ -21,8 +19,5 @@ bool IsNearlySingular(const Mat3& a);
 
 // The inverse; the caller has checked IsNearlySingular first.
 Mat3 Inverse(const Mat3& a);
-
-bool AllFinite(const Mat3& a);
-bool AllFinite(const Vec3& x);
 
 }  // namespace ravochromat

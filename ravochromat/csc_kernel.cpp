@@ -43,16 +43,16 @@ int32_t RgbToXyzMatrix(const double* gamut, Mat3* out) {
     for (int c = 0; c < 3; ++c) {
         const double x = gamut[2 * c];
         const double y = gamut[2 * c + 1];
-        primaries.m[0][c] = x;
-        primaries.m[1][c] = y;
-        primaries.m[2][c] = 1.0 - x - y;
+        primaries[0][c] = x;
+        primaries[1][c] = y;
+        primaries[2][c] = 1.0 - x - y;
     }
     if (!AllFinite(primaries)) return kErrOverflow;
     if (IsNearlySingular(primaries)) return kErrSingular;  // collinear primaries
 
     const double xw = gamut[6];
     const double yw = gamut[7];
-    const Vec3 white = {{xw / yw, 1.0, (1.0 - xw - yw) / yw}};
+    const Vec3 white = kelvapi::colour3::XyzFromChromaticity({xw, yw});
     if (!AllFinite(white)) return kErrOverflow;
 
     // The weight of each primary that adds up to the white.
@@ -61,7 +61,7 @@ int32_t RgbToXyzMatrix(const double* gamut, Mat3* out) {
 
     Mat3 npm{};
     for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) npm.m[r][c] = primaries.m[r][c] * weights.v[c];
+        for (int c = 0; c < 3; ++c) npm[r][c] = primaries[r][c] * weights[c];
     }
     if (!AllFinite(npm)) return kErrOverflow;
     // A weight of (nearly) 0: the white lies on a side of the triangle.

@@ -15,7 +15,7 @@ namespace {
 void StoreRowMajor(const ravochromat::Mat3& matrix, double* area) {
     if (area == nullptr) return;
     for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) area[3 * r + c] = matrix.m[r][c];
+        for (int c = 0; c < 3; ++c) area[3 * r + c] = matrix[r][c];
     }
 }
 }  // namespace

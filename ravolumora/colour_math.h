@@ -1,32 +1,23 @@
-// Small fixed-size linear algebra and chromaticity helpers for the engine.
+// The engine's 3x3 colour arithmetic: the shared kelvapi_colour3 pieces,
+// plus the engine's own rule for refusing a matrix it cannot invert well.
 #pragma once
 
-#include <array>
+#include "colorimetry/colour3.h"
 
 namespace lumora {
 
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<std::array<double, 3>, 3>;  // row-major
+using kelvapi::colour3::Chromaticity;
+using kelvapi::colour3::Mat3;
+using kelvapi::colour3::Vec3;
 
-struct Chromaticity {
-    double x;
-    double y;
-};
-
-Vec3 Multiply(const Mat3& m, const Vec3& v);
-Mat3 Multiply(const Mat3& a, const Mat3& b);
-double Determinant(const Mat3& m);
+using kelvapi::colour3::BradfordAdapt;
+using kelvapi::colour3::ChromaticityOf;
+using kelvapi::colour3::Determinant;
+using kelvapi::colour3::Multiply;
+using kelvapi::colour3::XyzFromChromaticity;
 
 // False when the matrix is singular or too badly conditioned to invert:
 // |det| below 1e-12 of the product of its row norms.
 bool Invert(const Mat3& m, Mat3& inverse);
-
-// XYZ with Y = 1 for a chromaticity (y must be above 0).
-Vec3 XyzFromChromaticity(Chromaticity c);
-// Chromaticity of an XYZ triplet (X + Y + Z must be above 0).
-Chromaticity ChromaticityOf(const Vec3& xyz);
-
-// Bradford chromatic adaptation of an XYZ colour from one white to another.
-Vec3 BradfordAdapt(const Vec3& xyz, const Vec3& sourceWhite, const Vec3& targetWhite);
 
 }  // namespace lumora

@@ -1,25 +1,27 @@
-// The little colour arithmetic kelvctl needs: 3x3 matrices, chromaticities,
-// the panel's RGB-to-XYZ matrix, Bradford adaptation and a CCT estimate.
+// The little colour arithmetic kelvctl needs: the shared 3x3 matrices and
+// chromaticities (kelvapi_colour3) with kelvctl's own singularity rule, the
+// panel's RGB-to-XYZ matrix, Bradford adaptation and a CCT estimate.
 #pragma once
 
 #include <array>
 #include <optional>
 
+#include "colorimetry/colour3.h"
 #include "panel.h"
 
 namespace kelvctl {
 
-using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<Vec3, 3>;  // row-major
+using kelvapi::colour3::Chromaticity;
+using kelvapi::colour3::Mat3;  // row-major
+using kelvapi::colour3::Vec3;
 
-Vec3 Multiply(const Mat3& m, const Vec3& v);
-Mat3 Multiply(const Mat3& a, const Mat3& b);
-// Empty when the matrix is singular.
+using kelvapi::colour3::Multiply;
+using kelvapi::colour3::XyzFromChromaticity;
+
+// Empty when the matrix is singular: |det| below 1e-12, or not finite.
 std::optional<Mat3> Inverse(const Mat3& m);
 
-struct Chromaticity {
-    double x = 0.0, y = 0.0;
-};
+// (0, 0) when X + Y + Z is not above 0.
 Chromaticity ToChromaticity(const Xyz& xyz);
 
 // The panel's RGB-to-XYZ matrix (columns: red, green, blue) from the
@@ -27,7 +29,8 @@ Chromaticity ToChromaticity(const Xyz& xyz);
 // Y = 1; empty when the primaries are collinear.
 std::optional<Mat3> PanelMatrix(const Panel& panel);
 
-// Bradford adaptation from one white (Y = 1) to another.
+// Bradford adaptation from one white (Y = 1) to another; empty when a cone
+// response of the source white is 0.
 std::optional<Mat3> BradfordAdaptation(const Vec3& sourceWhite, const Vec3& destinationWhite);
 
 // The ICC PCS white, D50.

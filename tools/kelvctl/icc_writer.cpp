@@ -146,7 +146,7 @@ std::string BuildDisplayProfile(const Panel& panel, std::time_t created) {
         throw InputError("panel \"" + panel.name +
                          "\": its primaries do not span a gamut that contains its white, so no profile can describe it");
     const Chromaticity w = ToChromaticity(panel.white);
-    const Vec3 white = {w.x / w.y, 1.0, (1.0 - w.x - w.y) / w.y};
+    const Vec3 white = XyzFromChromaticity(w);
     const std::optional<Mat3> chad = BradfordAdaptation(white, kD50);
     if (!chad) throw InputError("panel \"" + panel.name + "\": its white cannot be adapted to D50");
     // D50-relative, as v4 stores them. Adapting a saturated primary can push a
