@@ -30,3 +30,29 @@ function(kelvapi_add_gtest name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${KELVAPI_WINEPREFIX};WINEDEBUG=-all")
   endif()
 endfunction()
+
+# The installed profiles of icc-profiles-free and colord-data, which several
+# suites edit copies of; Wine sees the host's root as drive Z:.
+if(CMAKE_CROSSCOMPILING)
+  set(KELVAPI_INSTALLED_ICC_DIR "Z:/usr/share/color/icc")
+else()
+  set(KELVAPI_INSTALLED_ICC_DIR "/usr/share/color/icc")
+  # Little CMS: the independent reader of what the native tests write.
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(KELVAPI_LCMS2 QUIET IMPORTED_TARGET lcms2)
+  endif()
+endif()
+
+# kelvapi_test_reads_profiles(<target> <macro prefix>)
+# Gives the target <prefix>_ICC_DIR (the installed profiles) and, where Little
+# CMS is found (native builds), links it and defines <prefix>_WITH_LCMS.
+function(kelvapi_test_reads_profiles target prefix)
+  target_compile_definitions(${target} PRIVATE ${prefix}_ICC_DIR="${KELVAPI_INSTALLED_ICC_DIR}")
+  if(TARGET PkgConfig::KELVAPI_LCMS2)
+    target_link_libraries(${target} PRIVATE PkgConfig::KELVAPI_LCMS2)
+    target_compile_definitions(${target} PRIVATE ${prefix}_WITH_LCMS)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    message(WARNING "lcms2 not found: ${target} runs without the Little CMS checks")
+  endif()
+endfunction()
