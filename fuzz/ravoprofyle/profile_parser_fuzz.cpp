@@ -1,9 +1,15 @@
-// Arbitrary bytes as a profile file: the parser must never read out of
-// bounds, and whatever it accepts must serialise, with a new description
-// and MHC2 tag, into a profile that parses again with the same other tags.
+// Arbitrary bytes as a profile file. The parser never reads out of bounds,
+// and for every file it accepts:
+// - every tag lies after the tag table, inside the declared size and the file;
+// - the profile serialises, with a new description and MHC2 tag, into bytes
+//   whose size field is their length and which parse again;
+// - the reparsed table holds the other tags in their order, byte for byte,
+//   the replaced tags once each, at the place of their first entry, with the
+//   given data; the header is unchanged but for size and profile ID.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,43 +19,41 @@
 #include "ravoprofyle/profile_writer.h"
 #include "ravoprofyle/tag_encoders.h"
 #include "ravoprofyle/text_encoding.h"
+#include "profile_properties.h"
+#include "scratch_file.h"
 
 using namespace ravoprofyle;
-
-namespace {
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-}  // namespace
+using kelvfuzz::Check;
+using kelvfuzz::IsReplaced;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<uint8_t> file(data, data + size);
     IccProfile profile;
     if (ParseProfile(file, &profile) != kOk) return 0;
+    kelvfuzz::CheckTagsInBounds(data, size, profile);
 
     const LuminanceRange luminance = ReadLuminanceRange(profile);
+    Check(luminance.peak > 0 && luminance.minimum >= 0 && luminance.minimum < luminance.peak,
+          "the luminance range is not 0 <= minimum < peak");
     Mhc2Values values{{{1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f}, {0.f, 0.f, 1.f, 0.f}},
                       luminance.minimum, luminance.peak};
     std::vector<uint8_t> mhc2;
-    Check(EncodeMhc2(values, &mhc2) == kOk);
-    const std::u16string text = NarrowToUtf16(std::string(file.begin(), file.begin() + (size < 64 ? size : 64)));
-    std::vector<TagReplacement> replacements = {
+    Check(EncodeMhc2(values, &mhc2) == kOk, "the identity MHC2 tag cannot be encoded");
+    const std::u16string text = NarrowToUtf16(std::string(file.begin(), file.begin() + std::min<std::size_t>(size, 64)));
+    const std::vector<TagReplacement> replacements = {
         {FourCC("desc"), profile.MajorVersion() >= 4 ? EncodeMultiLocalizedUnicode(text) : EncodeTextDescription(text)},
         {FourCC("MHC2"), mhc2}};
 
     std::vector<uint8_t> out;
-    if (SerialiseProfile(profile, replacements, &out) != kOk) return 0;
-    IccProfile reparsed;
-    Check(ParseProfile(out, &reparsed) == kOk);
-    Check(reparsed.bytes.size() == out.size() && out.size() % 4 == 0);
-    std::size_t kept = 0;
-    for (const TagEntry& tag : reparsed.tags) {
-        Check(tag.offset % 4 == 0);
-        if (tag.signature != FourCC("desc") && tag.signature != FourCC("MHC2")) ++kept;
+    const Status written = SerialiseProfile(profile, replacements, &out);
+    if (written == kErrTagTable) {
+        // Only a table already at the cap may be refused.
+        std::size_t kept = 0;
+        for (const TagEntry& tag : profile.tags) kept += IsReplaced(tag.signature, replacements) ? 0 : 1;
+        Check(kept + replacements.size() > kMaxTagCount, "a table below the cap is refused");
+        return 0;
     }
-    std::size_t expected = 0;
-    for (const TagEntry& tag : profile.tags)
-        if (tag.signature != FourCC("desc") && tag.signature != FourCC("MHC2")) ++expected;
-    Check(kept == expected);
+    Check(written == kOk, "a parsed profile cannot be serialised");
+    kelvfuzz::CheckRewrite(profile, replacements, out);
     return 0;
 }

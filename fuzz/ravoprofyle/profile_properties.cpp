@@ -1,0 +1,102 @@
+#include "profile_properties.h"
+
+#include <algorithm>
+
+#include "ravoprofyle/md5.h"
+#include "scratch_file.h"
+
+using namespace ravoprofyle;
+
+namespace kelvfuzz {
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+std::vector<uint8_t> TagData(const IccProfile& profile, const TagEntry& tag) {
+    return std::vector<uint8_t>(profile.bytes.begin() + tag.offset, profile.bytes.begin() + tag.offset + tag.size);
+}
+
+void CheckProfileId(const std::vector<uint8_t>& original, const std::vector<uint8_t>& out) {
+    const auto zero = [](const std::vector<uint8_t>& bytes) {
+        return std::all_of(bytes.begin() + 84, bytes.begin() + 100, [](uint8_t b) { return b == 0; });
+    };
+    if (zero(original)) {
+        Check(zero(out), "a profile without an ID got one");
+        return;
+    }
+    std::vector<uint8_t> hashed = out;
+    std::fill(hashed.begin() + 44, hashed.begin() + 48, 0);
+    std::fill(hashed.begin() + 64, hashed.begin() + 68, 0);
+    std::fill(hashed.begin() + 84, hashed.begin() + 100, 0);
+    const Md5Digest id = ComputeMd5(hashed.data(), hashed.size());
+    Check(std::equal(id.begin(), id.end(), out.begin() + 84), "the profile ID is not the MD5 of the new profile");
+}
+
+}  // namespace
+
+void CheckTagsInBounds(const uint8_t* file, std::size_t size, const IccProfile& profile) {
+    const uint32_t declared = BigEndian32(file);
+    Check(declared <= size && profile.bytes.size() == declared, "the profile is not cut to its declared size");
+    const uint32_t count = BigEndian32(file + 128);
+    Check(profile.tags.size() == count, "the tag list does not hold the declared count");
+    const uint64_t tableEnd = 132 + uint64_t{count} * 12;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* entry = file + 132 + i * 12;
+        const TagEntry& tag = profile.tags[i];
+        Check(tag.signature == BigEndian32(entry) && tag.offset == BigEndian32(entry + 4) &&
+                  tag.size == BigEndian32(entry + 8),
+              "a tag entry differs from the file's table");
+        Check(tag.offset >= tableEnd && uint64_t{tag.offset} + tag.size <= declared, "a tag lies outside the profile");
+    }
+}
+
+bool IsReplaced(uint32_t signature, const std::vector<TagReplacement>& replacements) {
+    for (const TagReplacement& r : replacements)
+        if (r.signature == signature) return true;
+    return false;
+}
+
+void CheckRewrite(const IccProfile& before, const std::vector<TagReplacement>& replacements,
+                  const std::vector<uint8_t>& out) {
+    Check(out.size() >= 132 && BigEndian32(out.data()) == out.size(), "the size field is not the length");
+    Check(out.size() % 4 == 0, "the length is not a multiple of four");
+    IccProfile after;
+    Check(ParseProfile(out, &after) == kOk, "the written profile does not parse");
+    CheckTagsInBounds(out.data(), out.size(), after);
+    Check(std::equal(before.bytes.begin() + 4, before.bytes.begin() + 84, out.begin() + 4) &&
+              std::equal(before.bytes.begin() + 100, before.bytes.begin() + 128, out.begin() + 100),
+          "the header changed beyond size and profile ID");
+    CheckProfileId(before.bytes, out);
+
+    // Walk both tables together: kept entries match one for one; a replaced
+    // signature appears once, where its first entry was (or at the end).
+    std::vector<uint32_t> placed;
+    std::size_t at = 0;
+    const auto expectReplacement = [&](uint32_t signature) {
+        Check(at < after.tags.size() && after.tags[at].signature == signature, "a replaced tag is not in its place");
+        for (const TagReplacement& r : replacements)
+            if (r.signature == signature)
+                Check(TagData(after, after.tags[at]) == r.data, "a replaced tag does not hold the new data");
+        Check(after.tags[at].offset % 4 == 0, "a new tag is not aligned");
+        placed.push_back(signature);
+        ++at;
+    };
+    for (const TagEntry& tag : before.tags) {
+        if (IsReplaced(tag.signature, replacements)) {
+            if (std::find(placed.begin(), placed.end(), tag.signature) == placed.end()) expectReplacement(tag.signature);
+            continue;
+        }
+        Check(at < after.tags.size() && after.tags[at].signature == tag.signature, "a kept tag moved or went missing");
+        Check(after.tags[at].size == tag.size && TagData(after, after.tags[at]) == TagData(before, tag),
+              "a kept tag's data changed");
+        Check(after.tags[at].offset % 4 == 0, "a copied tag is not aligned");
+        ++at;
+    }
+    for (const TagReplacement& r : replacements)
+        if (std::find(placed.begin(), placed.end(), r.signature) == placed.end()) expectReplacement(r.signature);
+    Check(at == after.tags.size(), "the written table holds extra entries");
+}
+
+}  // namespace kelvfuzz
