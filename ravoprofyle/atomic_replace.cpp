@@ -1,5 +1,7 @@
 #include "ravoprofyle/atomic_replace.h"
 
+#include "ravoprofyle/fault_injection.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +59,7 @@ NativePath TempName(const NativePath& folder) {
 bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (RAVOPROFYLE_FAULT(kWrite)) return false;
         const std::size_t chunk = bytes.size() - done < (1u << 30) ? bytes.size() - done : (1u << 30);
         DWORD wrote = 0;
         if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &wrote, nullptr) || wrote == 0)
@@ -68,12 +71,17 @@ bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
 
 bool Exists(const NativePath& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+void RemoveTemp(const NativePath& temp) {
+    if (!RAVOPROFYLE_FAULT(kRemoveTemp)) DeleteFileW(temp.c_str());
+}
+
 }  // namespace
 
 Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes) {
     const NativePath folder = FolderOf(target);
     NativePath temp;
     HANDLE file = INVALID_HANDLE_VALUE;
+    if (RAVOPROFYLE_FAULT(kTempCreate)) return kErrTempCreate;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp = TempName(folder);
         file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -81,22 +89,25 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
     }
     if (file == INVALID_HANDLE_VALUE) return kErrTempCreate;
 
-    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
-    const bool closed = CloseHandle(file) != 0;
+    const bool written = WriteAll(file, bytes) && !RAVOPROFYLE_FAULT(kFlush) && FlushFileBuffers(file);
+    const bool closed = CloseHandle(file) != 0 && !RAVOPROFYLE_FAULT(kClose);
     if (!written || !closed) {
-        DeleteFileW(temp.c_str());
+        RemoveTemp(temp);
         return kErrTempWrite;
     }
 
     // ReplaceFileW keeps the original's attributes and security descriptor.
-    if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    if (!RAVOPROFYLE_FAULT(kReplace) &&
+        ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
         return kOk;
     // Where ReplaceFileW is unavailable for this file (or it removed the
     // original but could not rename), a replacing move does the same step.
-    if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return kOk;
+    if (!RAVOPROFYLE_FAULT(kReplaceFallback) &&
+        MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return kOk;
     // The temporary file is deleted only while the original is still there:
     // otherwise it is the one copy of the profile left.
-    if (Exists(target)) DeleteFileW(temp.c_str());
+    if (Exists(target)) RemoveTemp(temp);
     return kErrReplace;
 }
 
@@ -113,12 +124,17 @@ NativePath TempName(const NativePath& folder) {
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (RAVOPROFYLE_FAULT(kWrite)) return false;
         const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return false;
         done += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+void RemoveTemp(const NativePath& temp) {
+    if (!RAVOPROFYLE_FAULT(kRemoveTemp)) unlink(temp.c_str());
 }
 
 // Makes the rename itself durable; best effort, the data is already safe.
@@ -138,6 +154,7 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
     const NativePath folder = FolderOf(target);
     NativePath temp;
     int fd = -1;
+    if (RAVOPROFYLE_FAULT(kTempCreate)) return kErrTempCreate;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temp = TempName(folder);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -154,14 +171,14 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
         fchmod(fd, original.st_mode & 07777);
     }
 
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
+    const bool written = WriteAll(fd, bytes) && !RAVOPROFYLE_FAULT(kFlush) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0 && !RAVOPROFYLE_FAULT(kClose);
     if (!written || !closed) {
-        unlink(temp.c_str());
+        RemoveTemp(temp);
         return kErrTempWrite;
     }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (RAVOPROFYLE_FAULT(kReplace) || rename(temp.c_str(), target.c_str()) != 0) {
+        RemoveTemp(temp);
         return kErrReplace;
     }
     SyncFolder(folder);

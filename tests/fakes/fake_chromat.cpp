@@ -18,6 +18,7 @@ FAKE_EXPORT int32_t KELVAPI_CALL GetCscMatrixAll(const double* source, const dou
     (void)area4;
     (void)area5;
     const int32_t n = g_control.callCount++;
+    FakeThrowIfAsked("fake kernel", g_control.throwFromCall, n + 1);
     if (n < kFakeMaxCalls) {
         std::memcpy(g_control.calls[n].source, source, sizeof(double) * 8);
         std::memcpy(g_control.calls[n].target, target, sizeof(double) * 8);

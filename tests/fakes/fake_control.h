@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "kelvapi.h"
 
@@ -32,6 +34,9 @@ struct FakeEngineControl {
     void (*onCall)(int32_t function, int32_t mode, EngineBlock* block, void* gvData);
     int32_t callCount;
     FakeEngineCall calls[kFakeMaxCalls];
+    // n > 0: call n (counted from 1, as callCount counts) throws a
+    // std::runtime_error out of the export instead of returning.
+    int32_t throwFromCall;
 };
 
 enum FakeProfileFunction : int32_t { kFakePreOpenIcm = 0, kFakeChangeDescription = 1, kFakeAddMhc2 = 2 };
@@ -50,6 +55,9 @@ struct FakeProfileControl {
     int32_t addMhc2Status;
     int32_t callCount;
     FakeProfileCall calls[kFakeMaxCalls];
+    // n > 0: call n (counted from 1 over all three functions) throws a
+    // std::runtime_error out of the export instead of returning.
+    int32_t throwFromCall;
 };
 
 struct FakeKernelCall {
@@ -62,8 +70,17 @@ struct FakeKernelControl {
     double conversion[9];  // written to area 6 when status is 0
     int32_t callCount;
     FakeKernelCall calls[kFakeMaxCalls];
+    // n > 0: call n (counted from 1) throws a std::runtime_error out of the export.
+    int32_t throwFromCall;
 };
 
 typedef FakeEngineControl* (*FakeEngineControlFn)();
 typedef FakeProfileControl* (*FakeProfileControlFn)();
 typedef FakeKernelControl* (*FakeKernelControlFn)();
+
+// What a fake throws when its control record asks for it, e.g. "fake engine
+// threw from call 1".
+inline void FakeThrowIfAsked(const char* fake, int32_t throwFromCall, int32_t callNumber) {
+    if (throwFromCall > 0 && callNumber == throwFromCall)
+        throw std::runtime_error(std::string(fake) + " threw from call " + std::to_string(callNumber));
+}

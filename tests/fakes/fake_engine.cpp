@@ -16,6 +16,7 @@ int32_t Record(int32_t function, int32_t mode, EngineBlock* block, void* gvData)
         call.gvData = gvData;
         std::memcpy(&call.block, block, sizeof(EngineBlock));
     }
+    FakeThrowIfAsked("fake engine", g_control.throwFromCall, n + 1);
     if (g_control.onCall != nullptr) g_control.onCall(function, mode, block, gvData);
     return n < kFakeMaxCalls ? g_control.statuses[n] : 0;
 }

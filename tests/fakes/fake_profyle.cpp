@@ -20,6 +20,7 @@ int64_t FileSizeOf(const char* path) {
 
 FakeProfileCall* Record(int32_t function, const char* path) {
     const int32_t n = g_control.callCount++;
+    FakeThrowIfAsked("fake profile library", g_control.throwFromCall, n + 1);
     if (n >= kFakeMaxCalls) return nullptr;
     FakeProfileCall& call = g_control.calls[n];
     std::memset(&call, 0, sizeof(call));
