@@ -56,4 +56,15 @@ std::string NarrowPath(const fs::path& path) {
 #endif
 }
 
+std::string HostPathOf(const std::string& posixPath) {
+#if defined(_WIN32)
+    std::string path = "Z:" + posixPath;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+#else
+    return posixPath;
+#endif
+}
+
 }  // namespace kelvapi::test

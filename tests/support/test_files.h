@@ -18,4 +18,8 @@ std::filesystem::path BackupFolder();
 // A path as the narrow string the library's exports take.
 std::string NarrowPath(const std::filesystem::path& path);
 
+// A file of the build machine as the library's narrow path arguments see it
+// (Wine shows the machine's root as drive Z:).
+std::string HostPathOf(const std::string& posixPath);
+
 }  // namespace kelvapi::test

@@ -95,18 +95,6 @@ std::vector<std::string> ProgressLines(const std::string& captured) {
     return lines;
 }
 
-std::string HostPathOf(const std::string& posixPath) {
-#if defined(_WIN32)
-    // Wine shows the build machine's root as drive Z:.
-    std::string path = "Z:" + posixPath;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-#else
-    return posixPath;
-#endif
-}
-
 std::vector<unsigned char> BytesOf(const void* data, std::size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     return std::vector<unsigned char>(bytes, bytes + size);

@@ -12,6 +12,7 @@
 #include "fakes/fake_control.h"
 #include "kelvapi.h"
 #include "support/scratch_install.h"
+#include "support/test_files.h"
 
 namespace kelvapi::test {
 
@@ -46,9 +47,6 @@ public:
 // Captured standard output as lines (with their "\n"), without the loader's
 // own "Get dll path"/"Get dll folder" lines, whose text depends on the folder.
 std::vector<std::string> ProgressLines(const std::string& captured);
-
-// A file of the build machine as the library's narrow path arguments see it.
-std::string HostPathOf(const std::string& posixPath);
 
 // Bytes of a value or an area, for bit-for-bit comparisons.
 std::vector<unsigned char> BytesOf(const void* data, std::size_t size);

@@ -1,0 +1,186 @@
+#include "bench_cases.h"
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "support/log_file.h"
+#include "support/test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace kelvbench {
+
+namespace {
+
+const char* const kVendorLabels[6] = {"WIN", "CUI", "AMD", "NV", "IGCL", "QCOM"};
+
+// The Display P3 laptop panel of examples/panels: X, Y, Z of red, green,
+// blue and white.
+const double kPanelXyz[12] = {0.479724, 0.226131, 0.000141, 0.267746, 0.695032, 0.043786,
+                              0.200700, 0.078837, 1.056683, 0.948171, 1.000000, 1.100610};
+
+constexpr int32_t kRampMode = 2;
+constexpr double kKelvin = 4500.0;
+
+const char* const kPermissionRecord = "[LowerFilePermission] File exists!!!";
+
+std::string WithSeparator(const fs::path& folder) {
+    return kelvapi::test::NarrowPath(folder) + static_cast<char>(fs::path::preferred_separator);
+}
+
+struct SampleSpec {
+    const char* label;
+    const char* path;  // POSIX path; Wine sees the root as drive Z:
+};
+
+// Real profiles of four sizes, from the packages the tests use.
+const SampleSpec kSamples[] = {
+    {"3KB", "/usr/share/color/argyll/ref/sRGB.icm"},     // argyll, 3,268 bytes
+    {"20KB", "/usr/share/color/icc/colord/sRGB.icc"},    // colord-data, 20,420 bytes
+    {"154KB", "/usr/share/color/icc/LCMSLABI.ICM"},      // icc-profiles-free, 154,327 bytes
+    {"432KB", "/usr/share/color/icc/ITULab.icc"},        // icc-profiles-free, 431,756 bytes
+};
+
+}  // namespace
+
+const char* VendorLabel(int vendor) { return vendor >= 0 && vendor < 6 ? kVendorLabels[vendor] : "?"; }
+
+BenchContext::BenchContext()
+    : install_("bench", RealSiblings()),
+      installFolder_(WithSeparator(install_.folder())),
+      logPath_(kelvapi::test::NarrowPath(kelvapi::test::LogFilePath())),
+      workFolder_(WithSeparator(kelvapi::test::FreshFolder("bench-work"))),
+      result_(sizeof(RampResultNv) / sizeof(double) + 1, 0.0) {
+    kelvapi::test::EnsureLogFolder();
+    for (const SampleSpec& spec : kSamples) {
+        ProfileSample sample;
+        sample.label = spec.label;
+        sample.source = kelvapi::test::HostPathOf(spec.path);
+        sample.bytes = kelvapi::test::ReadFileBytes(sample.source);
+        if (sample.bytes.empty()) throw std::runtime_error("sample profile missing: " + sample.source);
+        sample.work = workFolder_ + sample.label + ".icc";
+        profiles_.push_back(sample);
+        FreshCopy(static_cast<int>(profiles_.size()) - 1);
+    }
+    exports_ = std::make_unique<KelvapiExports>(install_.Library());
+
+    // The settings a host fills for a 4500 K call (kelvctl does the same).
+    std::memset(&settings_, 0, sizeof(settings_));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) {
+            settings_.inputRamp[c][i] = static_cast<uint16_t>(i * 257);
+            factoryIn_[c][i] = static_cast<uint16_t>(i * 257);
+        }
+    settings_.descriptionWord1 = "Bench";
+    settings_.descriptionWord2 = "Panel";
+    std::memcpy(settings_.panelXYZ, kPanelXyz, sizeof(kPanelXyz));
+    settings_.UIGain = kKelvin;
+    settings_.lutDcModeScale = 1.0;
+}
+
+std::vector<CallCase> BenchContext::Cases() const {
+    std::vector<CallCase> cases;
+    auto add = [&](std::string name, CallKind kind, int vendor, int profile) {
+        CallCase c;
+        c.name = std::move(name);
+        c.kind = kind;
+        c.vendor = vendor;
+        c.profile = profile;
+        cases.push_back(c);
+    };
+    for (int v = 0; v < 6; ++v) add(std::string(kVendorLabels[v]) + "/none", CallKind::RampNoGamut, v, -1);
+    add("Factory", CallKind::Factory, -1, -1);
+    const int count = static_cast<int>(profiles_.size());
+    for (int p = 0; p < count; ++p) add("CheckIcmHeader/" + profiles_[p].label, CallKind::CheckIcmHeader, -1, p);
+    for (int p = 0; p < count; ++p)
+        add("CreateGamutMapping/" + profiles_[p].label, CallKind::CreateGamutMapping, -1, p);
+    for (int p = 0; p < count; ++p)
+        for (int v = 0; v < 6; ++v)
+            add(std::string(kVendorLabels[v]) + "/sRGB/" + profiles_[p].label, CallKind::RampGamut, v, p);
+    // Once a gamut call has run, the siblings stay loaded; the same plain
+    // call again shows what that changes.
+    add("WIN/none/after-gamut", CallKind::RampNoGamut, 0, -1);
+    return cases;
+}
+
+bool BenchContext::EditsProfile(const CallCase& c) {
+    return c.kind == CallKind::RampGamut || c.kind == CallKind::CreateGamutMapping;
+}
+
+const std::string& BenchContext::PathOf(const CallCase& c) const {
+    return c.profile >= 0 ? profiles_[static_cast<std::size_t>(c.profile)].work : noProfile_;
+}
+
+void BenchContext::FreshCopy(int profile) {
+    const ProfileSample& sample = profiles_[static_cast<std::size_t>(profile)];
+    kelvapi::test::WriteFileBytes(sample.work, sample.bytes);
+    if (fs::file_size(sample.work) != sample.bytes.size()) throw std::runtime_error("cannot write " + sample.work);
+}
+
+void BenchContext::Prepare(const CallCase& c) {
+    if (EditsProfile(c)) FreshCopy(c.profile);
+    if (c.kind == CallKind::CreateGamutMapping) TruncateFile(logPath_);
+}
+
+int32_t BenchContext::Run(const CallCase& c) {
+    switch (c.kind) {
+        case CallKind::RampNoGamut:
+        case CallKind::RampGamut: {
+            ColorSettings settings = settings_;
+            settings.GamutMode = c.kind == CallKind::RampGamut ? KELVAPI_GAMUT_SRGB : KELVAPI_GAMUT_NONE;
+            settings.icmPath = c.kind == CallKind::RampGamut ? PathOf(c).c_str() : nullptr;
+            return exports_->ramp[c.vendor](kRampMode, &settings, reinterpret_cast<RampResult*>(result_.data()),
+                                            nullptr);
+        }
+        case CallKind::Factory:
+            return exports_->factory(&factoryIn_[0][0], kPanelXyz, &factoryOut_[0][0]);
+        case CallKind::CreateGamutMapping:
+            return exports_->createGamutMapping(kPanelXyz, PathOf(c).c_str(), KELVAPI_GAMUT_SRGB, &matrix_);
+        case CallKind::CheckIcmHeader:
+            return exports_->checkIcmHeader(PathOf(c).c_str());
+    }
+    return -1;
+}
+
+int32_t BenchContext::CountFloor(CallCase& c) {
+    Prepare(c);
+    // The exports that do not truncate the log start from an empty one, so
+    // the log holds this call's records only.
+    if (c.kind == CallKind::CheckIcmHeader || c.kind == CallKind::CreateGamutMapping) TruncateFile(logPath_);
+    const int32_t status = Run(c);
+    const std::string log = kelvapi::test::ReadLogBytes();
+
+    FloorCounts& f = c.floor;
+    f = FloorCounts();
+    f.logRecords = CountLogRecords(log);
+    f.permissionChanges = CountOccurrences(log, kPermissionRecord);
+    switch (c.kind) {
+        case CallKind::RampGamut:
+            // The gamut stage loads the set a second time; the end of the
+            // call unloads it once.
+            f.librarySetLoads = 2;
+            f.librarySetUnloads = 1;
+            f.logTruncates = 1;
+            f.headerReads = 1;
+            break;
+        case CallKind::RampNoGamut:
+        case CallKind::Factory:
+            f.librarySetLoads = 1;
+            f.librarySetUnloads = 1;
+            f.logTruncates = 1;
+            break;
+        case CallKind::CreateGamutMapping:
+            f.librarySetLoads = 1;
+            f.librarySetUnloads = 1;
+            break;
+        case CallKind::CheckIcmHeader:
+            f.headerReads = 1;
+            break;
+    }
+    c.floorCounted = true;
+    return status;
+}
+
+}  // namespace kelvbench

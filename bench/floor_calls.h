@@ -1,0 +1,43 @@
+// The floor of an export call: only the operating-system work the call has
+// to do by its contract, with none of the library's own logic in between.
+// Timing it beside the real call shows what the library adds on top.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kelvbench {
+
+// How much of each mandated operation one call makes. Counted per case
+// from a real call (see bench_cases.cpp), so the floor follows the library.
+struct FloorCounts {
+    int librarySetLoads = 0;    // each: load the three siblings by full path
+    int librarySetUnloads = 0;  // each: release the three siblings once
+    int logTruncates = 0;       // open the log for writing (truncate) and close it
+    int logRecords = 0;         // each: existence test, time stamp, open for appending, write, close
+    int permissionChanges = 0;  // each: existence test, then the permission change of the log file
+    int headerReads = 0;        // each: open the profile, read its 128-byte header, find its size, close
+};
+
+std::string Describe(const FloorCounts& counts);
+
+class FloorCall {
+public:
+    FloorCall(std::string installFolder, std::string logPath);
+
+    // One floor call. profilePath is read by the header reads only.
+    void Run(const FloorCounts& counts, const std::string& profilePath);
+
+    // The pieces, for timing them apart.
+    void LoadAndUnloadSiblings(int loads, int unloads);
+    void TruncateLog();
+    void AppendLogRecord();
+    void ChangePermission();
+    static void ReadHeader(const std::string& profilePath);
+
+private:
+    std::vector<std::string> siblingPaths_;
+    std::string logPath_;
+};
+
+}  // namespace kelvbench

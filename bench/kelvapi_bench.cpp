@@ -1,0 +1,117 @@
+// Google Benchmark program (native builds): every export of the library as a
+// host calls it, beside the floor of the same call, Little CMS editing the
+// same profile, a plain copy and a durable replace of it; then the ratio and
+// growth tables. Profiles are refreshed outside the timed region.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_cases.h"
+#include "bench_report.h"
+#include "lcms_edit.h"
+#include "plain_copy.h"
+
+namespace kelvbench {
+namespace {
+
+// Keeps every run's mean real time per iteration in nanoseconds, for the
+// comparison.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                timings[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    Timings timings;
+};
+
+// The floor's counts come from one real call made just before the floor is
+// first timed, so the cases run in the order Cases() gives, the counting
+// calls included.
+void RegisterCase(BenchContext& context, FloorCall& floor, const CallCase& call) {
+    const auto c = std::make_shared<CallCase>(call);
+    const bool refresh = BenchContext::EditsProfile(*c) || c->kind == CallKind::CreateGamutMapping;
+
+    benchmark::RegisterBenchmark(OursName(*c).c_str(), [&context, c, refresh](benchmark::State& state) {
+        for (auto _ : state) {
+            if (refresh) {
+                state.PauseTiming();
+                context.Prepare(*c);
+                state.ResumeTiming();
+            }
+            const int32_t status = context.Run(*c);
+            if (status != 0) {
+                state.SkipWithError(("status " + std::to_string(status)).c_str());
+                break;
+            }
+        }
+    })->Unit(benchmark::kMicrosecond);
+
+    benchmark::RegisterBenchmark(FloorName(*c).c_str(), [&context, &floor, c](benchmark::State& state) {
+        if (!c->floorCounted) {
+            const int32_t status = context.CountFloor(*c);
+            if (status != 0) {
+                state.SkipWithError(("status " + std::to_string(status) + " in the counting call").c_str());
+                return;
+            }
+        }
+        const std::string path = context.PathOf(*c);
+        for (auto _ : state) floor.Run(c->floor, path);
+        state.SetLabel(Describe(c->floor));
+    })->Unit(benchmark::kMicrosecond);
+}
+
+// A reference benchmark on one profile: an untimed step before each call,
+// then the timed call, which answers false on failure.
+template <typename Prepare, typename Call>
+void RegisterReference(const std::string& name, Prepare prepare, Call call) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+            if (!call()) {
+                state.SkipWithError("the reference call failed");
+                break;
+            }
+        }
+    })->Unit(benchmark::kMicrosecond);
+}
+
+void RegisterReferences(BenchContext& context, int profile) {
+    const ProfileSample& p = context.profiles()[static_cast<std::size_t>(profile)];
+    RegisterReference(
+        ReferenceName("lcms2", p), [&context, profile] { context.FreshCopy(profile); },
+        [&p] { return LcmsEditAndSave(p.work); });
+    RegisterReference(
+        ReferenceName("copy", p), [] {}, [&p] { return PlainCopy(p.source, p.work); });
+    RegisterReference(
+        ReferenceName("durable", p), [] {}, [&p] { return DurableReplace(p.bytes, p.work); });
+}
+
+int Main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    BenchContext context;
+    FloorCall floor(context.installFolder(), context.logPath());
+    const std::vector<CallCase> cases = context.Cases();
+    for (const CallCase& c : cases) RegisterCase(context, floor, c);
+    for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) RegisterReferences(context, p);
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    PrintComparison(context, cases, reporter.timings);
+    return 0;
+}
+
+}  // namespace
+}  // namespace kelvbench
+
+int main(int argc, char** argv) { return kelvbench::GuardedMain("kelvapi_bench", kelvbench::Main, argc, argv); }

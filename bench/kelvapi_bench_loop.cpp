@@ -1,0 +1,152 @@
+// The same benchmarks as kelvapi_bench, timed by a plain loop on the steady
+// clock, for the Windows build under Wine (no Google Benchmark there) and as
+// a quick check natively. Each call is timed on its own, its refresh of the
+// profile outside the timed span; the median per call is reported.
+//
+//   kelvapi_bench_loop [--seconds S] [--iterations N] [--filter TEXT]
+//
+// --seconds: run each benchmark until S seconds of calls (default 0.5), at
+// least 5 calls; --iterations: exactly N calls each (1 is a smoke run);
+// --filter: only benchmarks whose name holds TEXT.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_cases.h"
+#include "bench_report.h"
+#include "plain_copy.h"
+#if defined(KELVAPI_BENCH_WITH_LCMS)
+#include "lcms_edit.h"
+#endif
+
+namespace kelvbench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    double seconds = 0.5;
+    long iterations = 0;  // 0: by time
+    std::string filter;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--seconds" && hasValue) {
+            options.seconds = std::atof(argv[++i]);
+        } else if (arg == "--iterations" && hasValue) {
+            options.iterations = std::atol(argv[++i]);
+        } else if (arg == "--filter" && hasValue) {
+            options.filter = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: kelvapi_bench_loop [--seconds S] [--iterations N] [--filter TEXT]\n");
+            return false;
+        }
+    }
+    return options.seconds > 0.0 && options.iterations >= 0;
+}
+
+// One benchmark: an untimed step before each call and the timed call, which
+// answers false on failure.
+struct Benchmark {
+    std::string name;
+    std::function<void()> prepare;
+    std::function<bool()> call;
+};
+
+class Runner {
+public:
+    explicit Runner(Options options) : options_(std::move(options)) {}
+
+    // Runs it and records its median; false when a call failed.
+    bool Run(const Benchmark& b) {
+        if (!options_.filter.empty() && b.name.find(options_.filter) == std::string::npos) return true;
+        std::vector<double> ns;
+        const auto start = Clock::now();
+        for (;;) {
+            if (b.prepare) b.prepare();
+            const auto before = Clock::now();
+            const bool ok = b.call();
+            const auto after = Clock::now();
+            if (!ok) {
+                std::printf("%-34s FAILED\n", b.name.c_str());
+                return false;
+            }
+            ns.push_back(std::chrono::duration<double, std::nano>(after - before).count());
+            if (options_.iterations > 0 ? static_cast<long>(ns.size()) >= options_.iterations
+                                        : ns.size() >= 5 && std::chrono::duration<double>(Clock::now() - start).count() >=
+                                                                options_.seconds)
+                break;
+        }
+        std::sort(ns.begin(), ns.end());
+        const double median = ns[ns.size() / 2];
+        timings_[b.name] = median;
+        std::printf("%-34s %8zu calls  median %12.1f us  min %12.1f us\n", b.name.c_str(), ns.size(), median / 1000.0,
+                    ns.front() / 1000.0);
+        std::fflush(stdout);
+        return true;
+    }
+
+    const Timings& timings() const { return timings_; }
+
+private:
+    Options options_;
+    Timings timings_;
+};
+
+bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases) {
+    bool ok = true;
+    FloorCall floor(context.installFolder(), context.logPath());
+    for (CallCase& c : cases) {
+        const bool refresh = BenchContext::EditsProfile(c) || c.kind == CallKind::CreateGamutMapping;
+        ok &= runner.Run({OursName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
+                          [&] { return context.Run(c) == 0; }});
+        // Counted from one real call just before the floor is timed.
+        if (!c.floorCounted && context.CountFloor(c) != 0) {
+            std::printf("%-34s FAILED (counting call)\n", FloorName(c).c_str());
+            ok = false;
+            continue;
+        }
+        const std::string path = context.PathOf(c);
+        ok &= runner.Run({FloorName(c), nullptr, [&] {
+                              floor.Run(c.floor, path);
+                              return true;
+                          }});
+    }
+    for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) {
+        const ProfileSample& sample = context.profiles()[static_cast<std::size_t>(p)];
+#if defined(KELVAPI_BENCH_WITH_LCMS)
+        ok &= runner.Run({ReferenceName("lcms2", sample), [&] { context.FreshCopy(p); },
+                          [&] { return LcmsEditAndSave(sample.work); }});
+#endif
+        ok &= runner.Run({ReferenceName("copy", sample), nullptr, [&] { return PlainCopy(sample.source, sample.work); }});
+        ok &= runner.Run(
+            {ReferenceName("durable", sample), nullptr, [&] { return DurableReplace(sample.bytes, sample.work); }});
+    }
+    return ok;
+}
+
+int Main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    BenchContext context;
+    std::vector<CallCase> cases = context.Cases();
+    Runner runner(options);
+    const bool ok = RunAll(context, runner, cases);
+    PrintComparison(context, cases, runner.timings());
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace kelvbench
+
+int main(int argc, char** argv) {
+    return kelvbench::GuardedMain("kelvapi_bench_loop", kelvbench::Main, argc, argv);
+}
