@@ -34,8 +34,8 @@ std::string Micros(const Timings& timings, const std::string& name) {
 }
 
 void PrintRatioTable(const BenchContext& context, const std::vector<CallCase>& cases, const Timings& timings) {
-    std::printf("\n%-30s %12s %12s %11s %11s %10s %12s\n", "call", "ours us", "floor us", "ours/floor",
-                "ours/lcms2", "ours/copy", "ours/durable");
+    std::printf("\n%-30s %12s %12s %11s %11s %10s %12s\n", "call", "ours us", "floor us", "ours/floor", "ours/lcms2",
+                "ours/copy", "ours/durable");
     double ignored = 0.0;
     for (const CallCase& c : cases) {
         const std::string ours = OursName(c);

@@ -21,10 +21,14 @@ namespace {
 // comparison.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the output goes to files as often as to a terminal.
+    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                timings[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                timings[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
     Timings timings;
@@ -94,6 +98,20 @@ void RegisterReferences(BenchContext& context, int profile) {
         ReferenceName("durable", p), [] {}, [&p] { return DurableReplace(p.bytes, p.work); });
 }
 
+// The floor's operations one at a time, to show which of them its time is.
+void RegisterFloorPieces(FloorCall& floor) {
+    const auto piece = [&floor](const char* name, void (*work)(FloorCall&)) {
+        benchmark::RegisterBenchmark((std::string("floor-piece/") + name).c_str(), [&floor,
+                                                                                    work](benchmark::State& state) {
+            for (auto _ : state) work(floor);
+        })->Unit(benchmark::kMicrosecond);
+    };
+    piece("load-unload-3-siblings", [](FloorCall& f) { f.LoadAndUnloadSiblings(1, 1); });
+    piece("log-truncate", [](FloorCall& f) { f.TruncateLog(); });
+    piece("log-record", [](FloorCall& f) { f.AppendLogRecord(); });
+    piece("permission-change", [](FloorCall& f) { f.ChangePermission(); });
+}
+
 int Main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -101,6 +119,7 @@ int Main(int argc, char** argv) {
     BenchContext context;
     FloorCall floor(context.installFolder(), context.logPath());
     const std::vector<CallCase> cases = context.Cases();
+    RegisterFloorPieces(floor);  // before any gamut call, which leaves the siblings loaded
     for (const CallCase& c : cases) RegisterCase(context, floor, c);
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) RegisterReferences(context, p);
 

@@ -53,43 +53,42 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return options.seconds > 0.0 && options.iterations >= 0;
 }
 
-// One benchmark: an untimed step before each call and the timed call, which
-// answers false on failure.
-struct Benchmark {
-    std::string name;
-    std::function<void()> prepare;
-    std::function<bool()> call;
-};
-
 class Runner {
 public:
     explicit Runner(Options options) : options_(std::move(options)) {}
 
-    // Runs it and records its median; false when a call failed.
-    bool Run(const Benchmark& b) {
-        if (!options_.filter.empty() && b.name.find(options_.filter) == std::string::npos) return true;
+    bool Selected(const std::string& name) const {
+        return options_.filter.empty() || name.find(options_.filter) != std::string::npos;
+    }
+
+    // Runs one benchmark: an untimed step before each call (or none), then
+    // the timed call, which answers false on failure. Records the median;
+    // false when a call failed.
+    bool Run(const std::string& name, const std::function<void()>& prepare, const std::function<bool()>& call,
+             const std::string& label = std::string()) {
+        if (!Selected(name)) return true;
         std::vector<double> ns;
         const auto start = Clock::now();
         for (;;) {
-            if (b.prepare) b.prepare();
+            if (prepare) prepare();
             const auto before = Clock::now();
-            const bool ok = b.call();
+            const bool ok = call();
             const auto after = Clock::now();
             if (!ok) {
-                std::printf("%-34s FAILED\n", b.name.c_str());
+                std::printf("%-34s FAILED\n", name.c_str());
                 return false;
             }
             ns.push_back(std::chrono::duration<double, std::nano>(after - before).count());
-            if (options_.iterations > 0 ? static_cast<long>(ns.size()) >= options_.iterations
-                                        : ns.size() >= 5 && std::chrono::duration<double>(Clock::now() - start).count() >=
-                                                                options_.seconds)
+            if (options_.iterations > 0
+                    ? static_cast<long>(ns.size()) >= options_.iterations
+                    : ns.size() >= 5 && std::chrono::duration<double>(Clock::now() - start).count() >= options_.seconds)
                 break;
         }
         std::sort(ns.begin(), ns.end());
         const double median = ns[ns.size() / 2];
-        timings_[b.name] = median;
-        std::printf("%-34s %8zu calls  median %12.1f us  min %12.1f us\n", b.name.c_str(), ns.size(), median / 1000.0,
-                    ns.front() / 1000.0);
+        timings_[name] = median;
+        std::printf("%-34s %8zu calls  median %12.1f us  min %12.1f us  %s\n", name.c_str(), ns.size(), median / 1000.0,
+                    ns.front() / 1000.0, label.c_str());
         std::fflush(stdout);
         return true;
     }
@@ -101,34 +100,57 @@ private:
     Timings timings_;
 };
 
-bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases) {
+// The floor's operations one at a time, to show which of them its time is;
+// run before any gamut call, which leaves the siblings loaded.
+bool RunFloorPieces(FloorCall& floor, Runner& runner) {
     bool ok = true;
+    const auto piece = [&](const char* name, const std::function<void()>& work) {
+        ok &= runner.Run(std::string("floor-piece/") + name, nullptr, [&] {
+            work();
+            return true;
+        });
+    };
+    piece("load-unload-3-siblings", [&] { floor.LoadAndUnloadSiblings(1, 1); });
+    piece("log-truncate", [&] { floor.TruncateLog(); });
+    piece("log-record", [&] { floor.AppendLogRecord(); });
+    piece("permission-change", [&] { floor.ChangePermission(); });
+    return ok;
+}
+
+bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases) {
     FloorCall floor(context.installFolder(), context.logPath());
+    // Before any gamut call, which leaves the siblings loaded.
+    bool ok = RunFloorPieces(floor, runner);
     for (CallCase& c : cases) {
         const bool refresh = BenchContext::EditsProfile(c) || c.kind == CallKind::CreateGamutMapping;
-        ok &= runner.Run({OursName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
-                          [&] { return context.Run(c) == 0; }});
+        ok &= runner.Run(OursName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
+                         [&] { return context.Run(c) == 0; });
         // Counted from one real call just before the floor is timed.
+        if (!runner.Selected(FloorName(c))) continue;
         if (!c.floorCounted && context.CountFloor(c) != 0) {
             std::printf("%-34s FAILED (counting call)\n", FloorName(c).c_str());
             ok = false;
             continue;
         }
         const std::string path = context.PathOf(c);
-        ok &= runner.Run({FloorName(c), nullptr, [&] {
-                              floor.Run(c.floor, path);
-                              return true;
-                          }});
+        ok &= runner.Run(
+            FloorName(c), nullptr,
+            [&] {
+                floor.Run(c.floor, path);
+                return true;
+            },
+            Describe(c.floor));
     }
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) {
         const ProfileSample& sample = context.profiles()[static_cast<std::size_t>(p)];
 #if defined(KELVAPI_BENCH_WITH_LCMS)
-        ok &= runner.Run({ReferenceName("lcms2", sample), [&] { context.FreshCopy(p); },
-                          [&] { return LcmsEditAndSave(sample.work); }});
-#endif
-        ok &= runner.Run({ReferenceName("copy", sample), nullptr, [&] { return PlainCopy(sample.source, sample.work); }});
         ok &= runner.Run(
-            {ReferenceName("durable", sample), nullptr, [&] { return DurableReplace(sample.bytes, sample.work); }});
+            ReferenceName("lcms2", sample), [&] { context.FreshCopy(p); },
+            [&] { return LcmsEditAndSave(sample.work); });
+#endif
+        ok &= runner.Run(ReferenceName("copy", sample), nullptr, [&] { return PlainCopy(sample.source, sample.work); });
+        ok &= runner.Run(ReferenceName("durable", sample), nullptr,
+                         [&] { return DurableReplace(sample.bytes, sample.work); });
     }
     return ok;
 }
@@ -147,6 +169,4 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace kelvbench
 
-int main(int argc, char** argv) {
-    return kelvbench::GuardedMain("kelvapi_bench_loop", kelvbench::Main, argc, argv);
-}
+int main(int argc, char** argv) { return kelvbench::GuardedMain("kelvapi_bench_loop", kelvbench::Main, argc, argv); }
