@@ -987,20 +987,7 @@ Controls ControlsOf(ScratchInstall& install, const SiblingChoice& siblings) {
     return c;
 }
 
-ColorSettings HostSettings(const char* icmPath) {
-    ColorSettings settings;
-    std::memset(&settings, 0, sizeof(settings));
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i) settings.inputRamp[c][i] = static_cast<uint16_t>(i * 257);
-    std::memcpy(settings.panelXYZ, kDisplayP3PanelXYZ, sizeof(settings.panelXYZ));
-    settings.UIGain = 6500.0;
-    settings.lutDcModeScale = 1.0;
-    settings.GamutMode = KELVAPI_GAMUT_SRGB;
-    settings.descriptionWord1 = "W1";
-    settings.descriptionWord2 = "W2";
-    settings.icmPath = icmPath;
-    return settings;
-}
+ColorSettings HostSettings(const char* icmPath) { return GamutHostSettings(KELVAPI_GAMUT_SRGB, icmPath); }
 
 // Calls the row's export as a host does, with the row's null argument.
 int32_t CallExport(const Row& row, ScratchInstall& install, const std::string& path) {

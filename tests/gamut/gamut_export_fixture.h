@@ -47,20 +47,7 @@ protected:
         return fn;
     }
 
-    ColorSettings HostSettings(uint32_t gamutMode) const {
-        ColorSettings settings;
-        std::memset(&settings, 0, sizeof(settings));
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 256; ++i) settings.inputRamp[c][i] = static_cast<uint16_t>(i * 257);
-        std::memcpy(settings.panelXYZ, kDisplayP3PanelXYZ, sizeof(settings.panelXYZ));
-        settings.UIGain = 6500.0;
-        settings.lutDcModeScale = 1.0;
-        settings.GamutMode = gamutMode;
-        settings.descriptionWord1 = "W1";
-        settings.descriptionWord2 = "W2";
-        settings.icmPath = profilePath_.c_str();
-        return settings;
-    }
+    ColorSettings HostSettings(uint32_t gamutMode) const { return GamutHostSettings(gamutMode, profilePath_.c_str()); }
 
     // KELVAPI_WIN as a host calls it.
     int32_t RunWin(int32_t mode, ColorSettings& settings) {

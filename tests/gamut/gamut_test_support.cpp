@@ -60,6 +60,21 @@ const double kDisplayP3PanelXYZ[12] = {0.486571, 0.228975, 0.000000,  // red
                                        0.198217, 0.079287, 1.043944,  // blue
                                        0.950456, 1.000000, 1.089058}; // white
 
+ColorSettings GamutHostSettings(uint32_t gamutMode, const char* icmPath) {
+    ColorSettings settings;
+    std::memset(&settings, 0, sizeof(settings));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) settings.inputRamp[c][i] = static_cast<uint16_t>(i * 257);
+    std::memcpy(settings.panelXYZ, kDisplayP3PanelXYZ, sizeof(settings.panelXYZ));
+    settings.UIGain = 6500.0;
+    settings.lutDcModeScale = 1.0;
+    settings.GamutMode = gamutMode;
+    settings.descriptionWord1 = "W1";
+    settings.descriptionWord2 = "W2";
+    settings.icmPath = icmPath;
+    return settings;
+}
+
 void Chromaticity(const double* xyz, double& x, double& y) {
     const double sum = xyz[0] + xyz[1] + xyz[2];
     x = xyz[0] / sum;

@@ -34,6 +34,10 @@ bool ExistsNarrow(const std::string& narrowPath);
 // Primaries of an ideal Display P3 panel (XYZ of red, green, blue, white D65).
 extern const double kDisplayP3PanelXYZ[12];
 
+// The settings a host fills for a 6500 K call on the Display P3 panel with
+// the given gamut and profile path (identity input ramps, words "W1" "W2").
+ColorSettings GamutHostSettings(uint32_t gamutMode, const char* icmPath);
+
 // x, y of an XYZ triple.
 void Chromaticity(const double* xyz, double& x, double& y);
 
