@@ -24,17 +24,13 @@
 #include "kelvapi.h"
 #include "ravoprofyle/fault_injection.h"
 #include "ravoprofyle/status.h"
+#include "support/file_flags.h"
 #include "support/log_file.h"
 #include "support/scratch_install.h"
 #include "support/test_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #endif
 
 #if defined(KELVAPI_FAULTS_WITH_LCMS)
@@ -840,38 +836,6 @@ std::string FileNameFor(PathKind kind) {
         default: return "profile.icm";
     }
 }
-
-// Makes a file read-only for this process for the object's lifetime: the
-// read-only attribute on Windows; the immutable flag on POSIX, where the
-// tests run as root and permission bits would not stop a write.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& narrowPath) : path_(narrowPath) { ok_ = Set(true); }
-    ~ReadOnlyFile() {
-        if (ok_) Set(false);
-    }
-    bool ok() const { return ok_; }
-
-private:
-#if defined(_WIN32)
-    bool Set(bool on) {
-        return SetFileAttributesA(path_.c_str(), on ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
-    }
-#else
-    bool Set(bool on) {
-        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
-#endif
-    std::string path_;
-    bool ok_ = false;
-};
 
 std::string Substitute(std::string line, const std::string& path, const std::string& backup) {
     for (const auto& [key, value] : {std::pair<std::string, std::string>{"{path}", path}, {"{backup}", backup}}) {

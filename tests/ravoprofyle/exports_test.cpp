@@ -17,6 +17,7 @@
 #include "profile_fixture.h"
 #include "ravoprofyle/status.h"
 #include "support/host_module.h"
+#include "support/file_flags.h"
 #include "support/scratch_install.h"
 #include "support/test_files.h"
 
@@ -41,6 +42,10 @@ namespace fs = std::filesystem;
 using kelvapi::test::BinFolder;
 using kelvapi::test::FreshFolder;
 using kelvapi::test::HostModule;
+#if !defined(_WIN32)
+using kelvapi::test::InodeFlag;
+#endif
+using kelvapi::test::ReadOnlyFile;
 using kelvapi::test::ModuleFileName;
 using kelvapi::test::NarrowPath;
 
@@ -521,21 +526,12 @@ TEST_F(FailureRows, MissingFilesAndArguments) {
 #if defined(_WIN32)
 
 // Clears the read-only attribute again so the scratch folder can go.
-struct ReadOnlyAttribute {
-    explicit ReadOnlyAttribute(const fs::path& p) : path(p) {
-        ok = SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
-    }
-    ~ReadOnlyAttribute() { SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
-    fs::path path;
-    bool ok;
-};
-
 TEST_F(FailureRows, ReadOnlyFile) {
     const fs::path folder = FreshFolder("ravoprofyle_readonly");
     const fs::path file = folder / "ro.icc";
     WriteBytes(file, Sound());
-    ReadOnlyAttribute readOnly(file);
-    ASSERT_TRUE(readOnly.ok);
+    ReadOnlyFile readOnly(file);
+    ASSERT_TRUE(readOnly.ok());
     EXPECT_EQ(PreOpen(file), 0) << "a read-only profile can still be opened";
     EXPECT_EQ(Describe(file, "Ravo_X"), kErrReadOnly);
     EXPECT_EQ(AddMhc2(file, kMatrix), kErrReadOnly);
@@ -578,29 +574,6 @@ TEST_F(FailureRows, ReplaceFailsWhileAnotherProcessHoldsTheFile) {
 
 #else
 
-// Sets an inode flag (chattr) for the life of the object. Needs the
-// capability root has; ok is false where the file system or the process
-// cannot.
-struct InodeFlag {
-    InodeFlag(const fs::path& p, int flag) : path(p), flag(flag) { ok = Change(true); }
-    ~InodeFlag() {
-        if (ok) Change(false);
-    }
-    bool Change(bool on) {
-        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | flag) : (flags & ~flag);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
-    fs::path path;
-    int flag;
-    bool ok = false;
-};
-
 TEST_F(FailureRows, ReadOnlyFile) {
     const fs::path folder = FreshFolder("ravoprofyle_readonly");
     const fs::path file = folder / "ro.icc";
@@ -610,7 +583,7 @@ TEST_F(FailureRows, ReadOnlyFile) {
     std::unique_ptr<InodeFlag> immutable;
     if (access(file.c_str(), W_OK) == 0) {
         immutable = std::make_unique<InodeFlag>(file, FS_IMMUTABLE_FL);
-        if (!immutable->ok) GTEST_SKIP() << "permission bits are not enforced for this user and chattr +i is unavailable";
+        if (!immutable->ok()) GTEST_SKIP() << "permission bits are not enforced for this user and chattr +i is unavailable";
     }
     EXPECT_EQ(PreOpen(file), 0) << "a read-only profile can still be opened";
     EXPECT_EQ(Describe(file, "Ravo_X"), kErrReadOnly);
@@ -624,7 +597,7 @@ TEST_F(FailureRows, ReplaceFailsOnAnAppendOnlyFile) {
     const fs::path file = folder / "appendonly.icc";
     WriteBytes(file, Sound());
     InodeFlag appendOnly(file, FS_APPEND_FL);  // writable, but cannot be renamed over
-    if (!appendOnly.ok) GTEST_SKIP() << "chattr +a unavailable";
+    if (!appendOnly.ok()) GTEST_SKIP() << "chattr +a unavailable";
     EXPECT_EQ(Describe(file, "Ravo_X"), kErrReplace);
     EXPECT_EQ(AddMhc2(file, kMatrix), kErrReplace);
     EXPECT_EQ(ReadBytes(file), Sound());
@@ -636,7 +609,7 @@ TEST_F(FailureRows, NoTemporaryFileInAnImmutableFolder) {
     const fs::path file = folder / "p.icc";
     WriteBytes(file, Sound());
     InodeFlag immutableFolder(folder, FS_IMMUTABLE_FL);
-    if (!immutableFolder.ok) GTEST_SKIP() << "chattr +i unavailable";
+    if (!immutableFolder.ok()) GTEST_SKIP() << "chattr +i unavailable";
     EXPECT_EQ(Describe(file, "Ravo_X"), kErrTempCreate);
     EXPECT_EQ(ReadBytes(file), Sound());
 }
