@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "kelvapi.h"
-#include "ravolumora/ravolumora.h"
+#include "siblings/ravolumora/ravolumora.h"
 
 extern "C" int32_t KELVAPI_CALL KELVAPI(int32_t mode, EngineBlock* block);
 extern "C" int32_t KELVAPI_CALL KELVAPI_GV(int32_t mode, EngineBlock* block, void* gvData);

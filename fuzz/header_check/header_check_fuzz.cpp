@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/status.h"
+#include "kelvapi/common/status.h"
 #include "kelvapi.h"
 #include "scratch_file.h"
 

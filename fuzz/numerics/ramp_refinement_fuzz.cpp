@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelvapi.h"
-#include "numerics/ramp_refinement.h"
+#include "kelvapi/numerics/ramp_refinement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MHC2Matrix record{};

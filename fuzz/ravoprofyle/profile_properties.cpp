@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ravoprofyle/md5.h"
+#include "siblings/ravoprofyle/md5.h"
 #include "scratch_file.h"
 
 using namespace ravoprofyle;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ravoprofyle/icc_profile.h"
-#include "ravoprofyle/profile_writer.h"
+#include "siblings/ravoprofyle/icc_profile.h"
+#include "siblings/ravoprofyle/profile_writer.h"
 
 namespace kelvfuzz {
 

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "kelvapi.h"
-#include "ravoprofyle/byte_order.h"
-#include "ravoprofyle/icc_profile.h"
-#include "ravoprofyle/luminance.h"
-#include "ravoprofyle/profile_writer.h"
-#include "ravoprofyle/status.h"
-#include "ravoprofyle/tag_encoders.h"
-#include "ravoprofyle/text_encoding.h"
+#include "siblings/ravoprofyle/byte_order.h"
+#include "siblings/ravoprofyle/icc_profile.h"
+#include "siblings/ravoprofyle/luminance.h"
+#include "siblings/ravoprofyle/profile_writer.h"
+#include "siblings/ravoprofyle/status.h"
+#include "siblings/ravoprofyle/tag_encoders.h"
+#include "siblings/ravoprofyle/text_encoding.h"
 #include "profile_properties.h"
 #include "scratch_file.h"
 

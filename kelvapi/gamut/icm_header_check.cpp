@@ -1,0 +1,70 @@
+#include "kelvapi/gamut/icm_header_check.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "kelvapi/common/export_guard.h"
+#include "kelvapi/common/log.h"
+#include "kelvapi/common/status.h"
+#include "kelvapi/gamut/profile_path.h"
+#include "kelvapi.h"
+
+namespace kelvapi {
+
+namespace {
+
+constexpr std::size_t kSignatureOffset = 36;
+constexpr char kSignature[4] = {'a', 'c', 's', 'p'};
+
+uint64_t DeclaredSize(const unsigned char (&header)[kIccHeaderSize]) {
+    return (static_cast<uint64_t>(header[0]) << 24) | (static_cast<uint64_t>(header[1]) << 16) |
+           (static_cast<uint64_t>(header[2]) << 8) | static_cast<uint64_t>(header[3]);
+}
+
+}  // namespace
+
+int32_t CheckIcmHeaderFile(const char* path) {
+    if (!CanOpenForReading(path)) {
+        LogF("Open file failed with path [%s]\n", PrintablePath(path));
+        return ERR_FILE_ACCESS;
+    }
+
+    // The stream shares the file with other readers and writers (the default
+    // of the standard streams), so a profile in use elsewhere can be checked.
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        LogF("Unable to open file: %s\n", path);
+        return ERR_FILE_ACCESS;
+    }
+
+    unsigned char header[kIccHeaderSize] = {};
+    stream.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(kIccHeaderSize));
+    if (static_cast<std::size_t>(stream.gcount()) < kIccHeaderSize) {
+        LogF("[%s] File is too small to be a valid ICC profile.\n", path);
+        return ERR_PROFILE_HEADER;
+    }
+
+    if (std::memcmp(header + kSignatureOffset, kSignature, sizeof(kSignature)) != 0) {
+        LogF("[%s] Invalid ICC signature. The file is not a valid ICC profile.\n", path);
+        return ERR_PROFILE_HEADER;
+    }
+
+    const uint64_t declared = DeclaredSize(header);
+    stream.seekg(0, std::ios::end);
+    const std::streamoff end = stream.tellg();
+    const long long actual = end >= 0 ? static_cast<long long>(end) : -1;
+    if (actual < 0 || declared != static_cast<uint64_t>(actual)) {
+        // Both sizes as 64-bit numbers: a declared size above 2^31 or a file
+        // beyond 2 GB is shown as it is, not wrapped.
+        LogF("Declared file size [%lld] does not match actual file size [%lld].\n",
+             static_cast<long long>(declared), actual);
+        return ERR_PROFILE_HEADER;
+    }
+    return STATUS_OK;
+}
+
+}  // namespace kelvapi
+
+extern "C" KELVAPI_API int32_t KELVAPI_CALL CheckIcmHeader(const char* path) {
+    return kelvapi::GuardExport([&]() -> int32_t { return kelvapi::CheckIcmHeaderFile(path); });
+}

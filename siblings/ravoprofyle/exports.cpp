@@ -1,0 +1,101 @@
+// The library's C interface. Each export runs one whole operation on the
+// file and returns a status of status.h; no exception leaves it.
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kelvapi.h"
+#include "siblings/ravoprofyle/byte_order.h"
+#include "siblings/ravoprofyle/icc_profile.h"
+#include "siblings/ravoprofyle/luminance.h"
+#include "siblings/ravoprofyle/profile_edit.h"
+#include "siblings/ravoprofyle/ravoprofyle.h"
+#include "siblings/ravoprofyle/status.h"
+#include "siblings/ravoprofyle/tag_encoders.h"
+#include "siblings/ravoprofyle/text_encoding.h"
+
+#if defined(_WIN32)
+#define RAVOPROFYLE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define RAVOPROFYLE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace ravoprofyle {
+namespace {
+
+constexpr std::size_t kMaxDescriptionBytes = 65535;
+
+bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+template <typename Operation>
+int32_t Guarded(Operation operation) {
+    try {
+        return operation();
+    } catch (...) {
+        return kErrInternal;
+    }
+}
+
+// Length of a C string, giving up just past `limit`.
+std::size_t BoundedLength(const char* text, std::size_t limit) {
+    std::size_t n = 0;
+    while (n <= limit && text[n] != '\0') ++n;
+    return n;
+}
+
+}  // namespace
+}  // namespace ravoprofyle
+
+using namespace ravoprofyle;
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL PreOpenICM(const char* path) {
+    return Guarded([&]() -> int32_t {
+        if (IsEmpty(path)) return kErrInvalidArgument;
+        IccProfile profile;
+        return LoadProfile(path, &profile);
+    });
+}
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL changeDescription(const char* path, const char* description) {
+    return Guarded([&]() -> int32_t {
+        if (IsEmpty(path) || description == nullptr) return kErrInvalidArgument;
+        const std::size_t length = BoundedLength(description, kMaxDescriptionBytes);
+        if (length > kMaxDescriptionBytes) return kErrDescriptionTooLong;
+        const std::u16string text = NarrowToUtf16(std::string(description, length));
+        return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
+            // Version 4 readers expect 'mluc'; older ones textDescriptionType.
+            std::vector<uint8_t> data = profile.MajorVersion() >= 4 ? EncodeMultiLocalizedUnicode(text)
+                                                                    : EncodeTextDescription(text);
+            replacements->push_back({FourCC("desc"), std::move(data)});
+            return kOk;
+        });
+    });
+}
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL addMHC2(const char* path, const MHC2Matrix* matrix) {
+    return Guarded([&]() -> int32_t {
+        if (IsEmpty(path) || matrix == nullptr) return kErrInvalidArgument;
+        Mhc2Values values{};
+        std::memcpy(values.matrix, matrix->m, sizeof(values.matrix));
+        return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
+            const LuminanceRange luminance = ReadLuminanceRange(profile);
+            values.minLuminance = luminance.minimum;
+            values.peakLuminance = luminance.peak;
+            std::vector<uint8_t> data;
+            const Status encoded = EncodeMhc2(values, &data);
+            if (encoded != kOk) return encoded;
+            replacements->push_back({FourCC("MHC2"), std::move(data)});
+            return kOk;
+        });
+    });
+}
+
+// The exports have exactly the types that ravoprofyle.h gives callers.
+static_assert(std::is_same<decltype(&PreOpenICM), RavoProfylePreOpenIcmFn>::value, "PreOpenICM type");
+static_assert(std::is_same<decltype(&changeDescription), RavoProfyleChangeDescriptionFn>::value,
+              "changeDescription type");
+static_assert(std::is_same<decltype(&addMHC2), RavoProfyleAddMhc2Fn>::value, "addMHC2 type");

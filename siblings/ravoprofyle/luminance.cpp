@@ -1,0 +1,32 @@
+#include "siblings/ravoprofyle/luminance.h"
+
+#include "siblings/ravoprofyle/byte_order.h"
+#include "siblings/ravoprofyle/s15fixed16.h"
+
+namespace ravoprofyle {
+namespace {
+
+// Y of an XYZType tag: 'XYZ ', 4 reserved bytes, then X, Y, Z.
+bool ReadXyzTagY(const IccProfile& profile, uint32_t signature, double* y) {
+    const TagEntry* tag = profile.Find(signature);
+    if (tag == nullptr || tag->size < 20) return false;
+    const ByteReader reader(profile.bytes);
+    uint32_t type = 0;
+    int32_t raw = 0;
+    if (!reader.U32(tag->offset, &type) || type != FourCC("XYZ ") || !reader.S32(uint64_t{tag->offset} + 12, &raw))
+        return false;
+    *y = DecodeS15Fixed16(raw);
+    return true;
+}
+
+}  // namespace
+
+LuminanceRange ReadLuminanceRange(const IccProfile& profile) {
+    LuminanceRange range{0.0, kDefaultPeakLuminance};
+    double y = 0.0;
+    if (ReadXyzTagY(profile, FourCC("lumi"), &y) && y > 0.0) range.peak = y;
+    if (ReadXyzTagY(profile, FourCC("bkpt"), &y) && y >= 0.0 && y < 1.0) range.minimum = y * range.peak;
+    return range;
+}
+
+}  // namespace ravoprofyle

@@ -1,0 +1,17 @@
+// The ICC profile ID: MD5 of the profile with the flags (44-47), the
+// rendering intent (64-67) and the ID itself (84-99) read as zeros.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "siblings/ravoprofyle/md5.h"
+
+namespace ravoprofyle {
+
+Md5Digest ComputeProfileId(const std::vector<uint8_t>& profile);
+
+// Stores the computed ID in bytes 84-99.
+void StampProfileId(std::vector<uint8_t>* profile);
+
+}  // namespace ravoprofyle

@@ -1,0 +1,27 @@
+// Serialises a profile with some tags replaced or added. Every other tag is
+// copied byte for byte; entries that shared one data block still share one;
+// each block starts on a four-byte boundary and is padded with zeros.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "siblings/ravoprofyle/icc_profile.h"
+#include "siblings/ravoprofyle/status.h"
+
+namespace ravoprofyle {
+
+struct TagReplacement {
+    uint32_t signature;
+    std::vector<uint8_t> data;  // from the type signature on, unpadded
+};
+
+// Every entry with a replaced signature is dropped; the new tag takes the
+// table position of the first of them (or goes last when there was none),
+// and its data follows the copied blocks. The header is copied with the new
+// size; the profile ID is recomputed when the original had one and stays
+// zero otherwise.
+Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
+                        std::vector<uint8_t>* out);
+
+}  // namespace ravoprofyle

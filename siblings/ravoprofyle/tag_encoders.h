@@ -1,0 +1,38 @@
+// Encoders of the tag data this library writes, each returning the tag's
+// bytes from its type signature on, without the padding to four bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "siblings/ravoprofyle/status.h"
+
+namespace ravoprofyle {
+
+// Version 2 textDescriptionType: the ASCII part (non-ASCII as '?'), the
+// Unicode part in UTF-16BE and an empty ScriptCode part.
+std::vector<uint8_t> EncodeTextDescription(const std::u16string& text);
+
+// Version 4 multiLocalizedUnicodeType with the single record en-US.
+std::vector<uint8_t> EncodeMultiLocalizedUnicode(const std::u16string& text);
+
+// The values of an MHC2 tag: a 3x4 row-major matrix and the luminance
+// range in cd/m2.
+struct Mhc2Values {
+    float matrix[3][4];
+    double minLuminance;
+    double peakLuminance;
+};
+
+constexpr uint32_t kMhc2LutEntries = 2;  // identity LUT (0.0, 1.0)
+constexpr uint32_t kMhc2MatrixOffset = 36;
+constexpr uint32_t kMhc2FirstLutOffset = 84;
+constexpr uint32_t kMhc2LutSize = 8 + 4 * kMhc2LutEntries;
+constexpr uint32_t kMhc2TagSize = 108 + 12 * kMhc2LutEntries;
+
+// The MHC2 tag with three identity LUTs. kErrValueOutOfRange when a value is
+// not finite or does not fit an s15Fixed16Number; *out is then untouched.
+Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out);
+
+}  // namespace ravoprofyle

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "kelvapi/common/log.h"
+#include "kelvapi/common/status.h"
+#include "platform/platform.h"
+#include "support/log_file.h"
+#include "support/test_files.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using kelvapi::test::ReadLogBytes;
+using kelvapi::test::ReadLogMessages;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kelvapi::test::EnsureLogFolder();
+        std::error_code ignored;
+        fs::remove(kelvapi::test::LogFilePath(), ignored);
+    }
+};
+
+#if defined(_WIN32)
+const std::string kLineEnd = "\r\n";
+#else
+const std::string kLineEnd = "\n";
+#endif
+
+TEST_F(LogTest, RecordIsTimeStampBlankMessageWithPlatformLineEnds) {
+    ASSERT_EQ(kelvapi::ResetLogFile(), kelvapi::STATUS_OK);
+    kelvapi::WriteLog("hello\n");
+    const std::string raw = ReadLogBytes();
+    const std::string first = "] [LowerFilePermission] File exists!!!" + kLineEnd;
+    // "[YYYY-MM-DD HH:MM:SS]" is 21 characters.
+    ASSERT_GE(raw.size(), 21u);
+    EXPECT_EQ(raw[0], '[');
+    EXPECT_EQ(raw.substr(20, first.size()), first);
+    EXPECT_EQ(raw.substr(raw.size() - (5 + kLineEnd.size())), "hello" + kLineEnd);
+    EXPECT_EQ(raw[5], '-');
+    EXPECT_EQ(raw[11], ' ');
+    EXPECT_EQ(raw[14], ':');
+}
+
+TEST_F(LogTest, MessageWithoutLineEndRunsIntoTheNextRecord) {
+    kelvapi::WriteLog("first");
+    kelvapi::WriteLog("second\n");
+    const std::string raw = ReadLogBytes();
+    EXPECT_NE(raw.find("first["), std::string::npos) << raw;
+}
+
+TEST_F(LogTest, ResetTruncatesToThePermissionRecord) {
+    kelvapi::WriteLog("old record\n");
+    ASSERT_EQ(kelvapi::ResetLogFile(), kelvapi::STATUS_OK);
+    EXPECT_EQ(ReadLogMessages(), std::vector<std::string>{"[LowerFilePermission] File exists!!!\n"});
+}
+
+TEST_F(LogTest, OverlongMessageIsCutToTheLineAndKeepsItsLineEnd) {
+    const std::string path(5000, 'p');
+    kelvapi::LogF("Gamut icm path : %s\n", path.c_str());
+    kelvapi::LogF("%s", path.c_str());  // no line end: none added
+    const std::vector<std::string> messages = ReadLogMessages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1].size(), kelvapi::kLogLineBufferSize - 1);
+    EXPECT_EQ(messages[1].substr(0, 16), "Gamut icm path :");
+    EXPECT_EQ(messages[1].back(), '\n');
+    EXPECT_EQ(messages[2], std::string(kelvapi::kLogLineBufferSize - 1, 'p'));
+}
+
+TEST_F(LogTest, MissingFolderFailsTheResetAndDropsMessages) {
+    const fs::path folder = kelvapi::test::LogFilePath().parent_path();
+    const fs::path aside = folder.string() + ".aside";
+    std::error_code ignored;
+    fs::remove_all(aside, ignored);
+    fs::rename(folder, aside);
+
+    testing::internal::CaptureStdout();
+    const int32_t status = kelvapi::ResetLogFile();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    kelvapi::WriteLog("dropped\n");
+    const bool created = fs::exists(folder);
+
+    fs::rename(aside, folder);
+    EXPECT_EQ(status, kelvapi::ERR_LIBRARY_UNAVAILABLE);
+    EXPECT_EQ(printed, "Create log file failed...\n");
+    EXPECT_FALSE(created);
+}
+
+struct PermissionCase {
+    const char* name;
+    std::wstring path;
+    std::vector<std::string> records;
+};
+
+TEST_F(LogTest, LowerFilePermissionRejectsWhatCannotBePassedSafely) {
+    ASSERT_EQ(kelvapi::ResetLogFile(), kelvapi::STATUS_OK);
+    const fs::path folder = kelvapi::test::FreshFolder("permission");
+    const fs::path plain = folder / "plain.icm";
+    kelvapi::test::WriteFileBytes(plain, "x");
+    // A quote would end the quoted argument and let the rest of the name add
+    // arguments of its own. Such a name cannot exist on Windows, only on POSIX.
+    const std::wstring quoted = (folder / "a").wstring() + L"\" && calc \"x.icm";
+#if !defined(_WIN32)
+    kelvapi::test::WriteFileBytes(fs::path(kelvapi::platform::WideToNarrow(quoted.c_str())), "x");
+#endif
+
+    const std::vector<PermissionCase> cases = {
+        {"missing file", (folder / "missing.icm").wstring(), {"[LowerFilePermission] File not exists!!!\n"}},
+        {"plain file", plain.wstring(), {"[LowerFilePermission] File exists!!!\n"}},
+#if !defined(_WIN32)
+        {"double quote", quoted,
+         {"[LowerFilePermission] File exists!!!\n", "[LowerFilePermission] Path rejected!!!\n"}},
+#endif
+    };
+    for (const PermissionCase& c : cases) {
+        ASSERT_EQ(kelvapi::ResetLogFile(), kelvapi::STATUS_OK);
+        kelvapi::LowerFilePermission(c.path.c_str());
+        std::vector<std::string> records = ReadLogMessages();
+        records.erase(records.begin());  // the reset's own record
+        EXPECT_EQ(records, c.records) << c.name;
+    }
+}
+
+#if !defined(_WIN32)
+TEST_F(LogTest, LowerFilePermissionOpensTheFileToEveryone) {
+    const fs::path file = kelvapi::test::FreshFolder("permission-mode") / "profile.icm";
+    kelvapi::test::WriteFileBytes(file, "x");
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    kelvapi::LowerFilePermission(file.wstring().c_str());
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+}
+
+#endif
+
+TEST_F(LogTest, LowerFilePermissionRejectsPathsTooLongForTheCommand) {
+    // 239 characters fit the command; 240 do not.
+    const fs::path folder = kelvapi::test::FreshFolder("permission-length");
+    const std::wstring base = folder.wstring() + kelvapi::platform::PathSeparator();
+    ASSERT_LT(base.size(), 200u);
+    for (std::size_t length : {std::size_t{239}, std::size_t{240}}) {
+        const std::wstring file = base + std::wstring(length - base.size(), L'n');
+        kelvapi::test::WriteFileBytes(fs::path(file), "x");
+        ASSERT_EQ(kelvapi::ResetLogFile(), kelvapi::STATUS_OK);
+        kelvapi::LowerFilePermission(file.c_str());
+        const std::vector<std::string> records = ReadLogMessages();
+        ASSERT_EQ(records.size(), length == 240 ? 3u : 2u) << length;
+        EXPECT_EQ(records[1], "[LowerFilePermission] File exists!!!\n");
+        if (length == 240) EXPECT_EQ(records[2], "[LowerFilePermission] Path rejected!!!\n");
+    }
+}
+
+}  // namespace

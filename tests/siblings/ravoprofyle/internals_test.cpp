@@ -1,0 +1,356 @@
+// The library's building blocks, linked in directly: number encoding, MD5,
+// the parser's bounds checks, the tag encoders and the serialiser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "profile_fixture.h"
+#include "siblings/ravoprofyle/icc_profile.h"
+#include "siblings/ravoprofyle/luminance.h"
+#include "siblings/ravoprofyle/md5.h"
+#include "siblings/ravoprofyle/profile_id.h"
+#include "siblings/ravoprofyle/profile_writer.h"
+#include "siblings/ravoprofyle/s15fixed16.h"
+#include "siblings/ravoprofyle/tag_encoders.h"
+#include "siblings/ravoprofyle/text_encoding.h"
+
+namespace ravoprofyle::test {
+namespace {
+
+// ---- s15Fixed16 ----------------------------------------------------------
+
+struct S15Case {
+    const char* name;
+    double value;
+    bool ok;
+    uint32_t bits;
+};
+
+TEST(S15Fixed16, EncoderTable) {
+    const double unit = 1.0 / 65536.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const S15Case cases[] = {
+        {"0.1", 0.1, true, 0x0000199A},
+        {"0.1f as float", static_cast<double>(0.1f), true, 0x0000199A},
+        {"-0.5", -0.5, true, 0xFFFF8000},
+        {"1", 1.0, true, 0x00010000},
+        {"zero", 0.0, true, 0x00000000},
+        {"negative zero", -0.0, true, 0x00000000},
+        {"half unit up", 0.5 * unit, true, 0x00000001},
+        {"half unit down", -0.5 * unit, true, 0xFFFFFFFF},
+        {"1.5 units", 1.5 * unit, true, 0x00000002},
+        {"2.5 units away from zero, not to even", 2.5 * unit, true, 0x00000003},
+        {"-2.5 units", -2.5 * unit, true, 0xFFFFFFFD},
+        {"just below a half", 0.4999 * unit, true, 0x00000000},
+        {"largest", 2147483647.0 * unit, true, 0x7FFFFFFF},
+        {"smallest", -32768.0, true, 0x80000000},
+        {"-32768 - 0.4 unit rounds in", -32768.0 - 0.4 * unit, true, 0x80000000},
+        {"32768", 32768.0, false, 0},
+        {"largest + half unit rounds out", 2147483647.5 * unit, false, 0},
+        {"-32768 - half unit rounds out", -32768.0 - 0.5 * unit, false, 0},
+        {"1e10", 1e10, false, 0},
+        {"NaN", nan, false, 0},
+        {"+inf", inf, false, 0},
+        {"-inf", -inf, false, 0},
+    };
+    for (const S15Case& c : cases) {
+        int32_t out = 0x5A5A5A5A;
+        EXPECT_EQ(EncodeS15Fixed16(c.value, &out), c.ok) << c.name;
+        if (c.ok)
+            EXPECT_EQ(static_cast<uint32_t>(out), c.bits) << c.name;
+        else
+            EXPECT_EQ(out, 0x5A5A5A5A) << c.name << ": output written on failure";
+    }
+}
+
+// ---- MD5 -----------------------------------------------------------------
+
+std::string Hex(const Md5Digest& digest) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : digest) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+TEST(Md5, Rfc1321TestSuite) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const uint8_t*>(c.input.data());
+        EXPECT_EQ(Hex(ComputeMd5(data, c.input.size())), c.digest) << '"' << c.input << '"';
+        // Fed in uneven pieces across the 64-byte block boundaries.
+        Md5 md5;
+        for (std::size_t at = 0; at < c.input.size(); at += 13)
+            md5.Update(data + at, std::min<std::size_t>(13, c.input.size() - at));
+        EXPECT_EQ(Hex(md5.Finish()), c.digest) << "in pieces: \"" << c.input << '"';
+    }
+}
+
+// ---- Parser --------------------------------------------------------------
+
+Bytes SmallProfile() {
+    return BuildProfile(2, {{"wtpt", XyzTag(0.9642, 1.0, 0.8249)}, {"cprt", OpaqueTag("text", 9)}});
+}
+
+struct ParseCase {
+    const char* name;
+    void (*damage)(Bytes*);
+    Status expected;
+};
+
+TEST(ParseProfile, StructureChecks) {
+    const ParseCase cases[] = {
+        {"sound", [](Bytes*) {}, kOk},
+        {"shorter than header and count", [](Bytes* b) { b->resize(131); },
+         kErrNotAProfile},
+        {"no acsp", [](Bytes* b) { (*b)[36] = 'x'; }, kErrNotAProfile},
+        {"declared size beyond the file (truncated)", [](Bytes* b) { b->resize(b->size() - 4); }, kErrTruncated},
+        {"declared size below header and count", [](Bytes* b) { SetU32(b, 0, 100); }, kErrTruncated},
+        {"tag count above the cap", [](Bytes* b) { SetU32(b, 128, kMaxTagCount + 1); }, kErrTagTable},
+        {"tag table past the end", [](Bytes* b) { SetU32(b, 128, 1000); }, kErrTagTable},
+        {"tag data past the end", [](Bytes* b) { SetU32(b, 140, GetU32(*b, 140) + 64); }, kErrTagOutOfBounds},
+        {"offset plus size wraps 32 bits", [](Bytes* b) { SetU32(b, 136, 0xFFFFFFF0); SetU32(b, 140, 0x20); },
+         kErrTagOutOfBounds},
+        {"tag data over the tag table", [](Bytes* b) { SetU32(b, 136, 140); }, kErrTagOutOfBounds},
+        {"tag data over the header", [](Bytes* b) { SetU32(b, 136, 0); }, kErrTagOutOfBounds},
+        {"unaligned offset is legal", [](Bytes* b) {
+             const uint32_t at = GetU32(*b, 148);  // second tag, moved up one byte
+             b->insert(b->begin() + at, 0);
+             SetU32(b, 148, at + 1);
+             SetU32(b, 0, static_cast<uint32_t>(b->size()));
+         }, kOk},
+        {"zero tags", [](Bytes* b) { b->resize(132); SetU32(b, 128, 0); SetU32(b, 0, 132); }, kOk},
+    };
+    for (const ParseCase& c : cases) {
+        Bytes bytes = SmallProfile();
+        c.damage(&bytes);
+        IccProfile profile;
+        EXPECT_EQ(ParseProfile(bytes, &profile), c.expected) << c.name;
+    }
+}
+
+TEST(ParseProfile, TrailingBytesAfterTheDeclaredSizeAreNotPartOfTheProfile) {
+    Bytes bytes = SmallProfile();
+    const std::size_t declared = bytes.size();
+    bytes.insert(bytes.end(), 10, 0xEE);
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(bytes, &profile), kOk);
+    EXPECT_EQ(profile.bytes.size(), declared);
+    EXPECT_EQ(profile.tags.size(), 2u);
+}
+
+// ---- Encoders ------------------------------------------------------------
+
+TEST(TagEncoders, TextDescriptionLayout) {
+    const Bytes tag = EncodeTextDescription(u"A\u00e9");
+    // 'desc', reserved, ASCII count 3 "A?\0", language 0, Unicode count 3,
+    // "A", U+00E9, NUL in UTF-16BE, ScriptCode code 0, count 0, 67 zeros.
+    Bytes expected = {'d', 'e', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 3, 'A', '?', 0, 0, 0, 0, 0,
+                      0, 0, 0, 3, 0, 'A', 0, 0xE9, 0, 0, 0, 0, 0};
+    expected.resize(expected.size() + 67, 0);
+    EXPECT_EQ(tag, expected);
+    EXPECT_EQ(tag.size(), 90u + 3 + 2 * 3);
+}
+
+TEST(TagEncoders, MultiLocalizedLayout) {
+    const Bytes tag = EncodeMultiLocalizedUnicode(u"Ab");
+    const Bytes expected = {'m', 'l', 'u', 'c', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 12, 'e', 'n', 'U', 'S',
+                            0, 0, 0, 4, 0, 0, 0, 28, 0, 'A', 0, 'b'};
+    EXPECT_EQ(tag, expected);
+}
+
+TEST(TagEncoders, Mhc2Layout) {
+    Mhc2Values values{{{0.5f, 0.1f, -0.25f, 0.f}, {-0.5f, 1.f, 0.f, 0.f}, {0.f, 2.f, 0.75f, 0.f}}, 0.25, 80.0};
+    Bytes tag;
+    ASSERT_EQ(EncodeMhc2(values, &tag), kOk);
+    ASSERT_EQ(tag.size(), 132u);  // 108 + 12 * 2
+    const uint32_t words[] = {
+        Sig("MHC2"), 0, 2, 0x4000, 0x500000, 36, 84, 100, 116,
+        0x8000, 0x199A, 0xFFFFC000, 0, 0xFFFF8000, 0x10000, 0, 0, 0, 0x20000, 0xC000, 0,
+        Sig("sf32"), 0, 0, 0x10000, Sig("sf32"), 0, 0, 0x10000, Sig("sf32"), 0, 0, 0x10000};
+    for (std::size_t i = 0; i < sizeof(words) / sizeof(words[0]); ++i)
+        EXPECT_EQ(GetU32(tag, 4 * i), words[i]) << "word " << i;
+}
+
+TEST(TagEncoders, Mhc2RejectsValuesThatDoNotFit) {
+    const float bad[] = {40000.f, -40000.f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+    for (float value : bad) {
+        Mhc2Values values{{{1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f}, {0.f, 0.f, 1.f, 0.f}}, 0.0, 80.0};
+        values.matrix[1][2] = value;
+        Bytes tag = {1, 2, 3};
+        EXPECT_EQ(EncodeMhc2(values, &tag), kErrValueOutOfRange) << value;
+        EXPECT_EQ(tag, (Bytes{1, 2, 3}));
+    }
+}
+
+#if !defined(_WIN32)
+TEST(TextEncoding, Utf8Decoding) {
+    EXPECT_EQ(NarrowToUtf16("Ravo_A"), u"Ravo_A");
+    EXPECT_EQ(NarrowToUtf16("\xC3\xA9"), u"\u00e9");
+    EXPECT_EQ(NarrowToUtf16("\xF0\x9F\x98\x80"), u"\U0001F600");            // surrogate pair
+    EXPECT_EQ(NarrowToUtf16("a\xFF" "b"), u"a\uFFFD" "b");                  // invalid byte
+    EXPECT_EQ(NarrowToUtf16("\xC0\xAF"), u"\uFFFD");                        // overlong "/"
+    EXPECT_EQ(NarrowToUtf16("\xE2\x82"), u"\uFFFD");                        // truncated at the end
+    EXPECT_EQ(Utf16ToAscii(u"x\U0001F600y\u00e9"), "x?y?");
+}
+#endif
+
+// ---- Luminance -----------------------------------------------------------
+
+TEST(Luminance, FromLumiAndBlackPoint) {
+    const struct {
+        const char* name;
+        std::vector<FixtureTag> tags;
+        double minimum;
+        double peak;
+    } cases[] = {
+        {"neither tag", {{"wtpt", XyzTag(0.95, 1, 1.09)}}, 0.0, 80.0},
+        {"lumi Y is the peak", {{"lumi", XyzTag(0, 250, 0)}}, 0.0, 250.0},
+        {"bkpt is relative to the peak", {{"lumi", XyzTag(0, 250, 0)}, {"bkpt", XyzTag(0, 0.002, 0)}}, 0.5, 250.0},
+        {"bkpt alone scales the default peak", {{"bkpt", XyzTag(0, 0.0025, 0)}}, 0.2, 80.0},
+        {"lumi of another type is ignored", {{"lumi", OpaqueTag("text", 12)}}, 0.0, 80.0},
+        {"lumi too short is ignored", {{"lumi", Bytes{'X', 'Y', 'Z', ' ', 0, 0, 0, 0, 0, 0}}}, 0.0, 80.0},
+        {"zero lumi is ignored", {{"lumi", XyzTag(0, 0, 0)}}, 0.0, 80.0},
+        {"bkpt at or above white is ignored", {{"bkpt", XyzTag(0, 1.0, 0)}}, 0.0, 80.0},
+    };
+    for (const auto& c : cases) {
+        IccProfile profile;
+        ASSERT_EQ(ParseProfile(BuildProfile(4, c.tags), &profile), kOk) << c.name;
+        const LuminanceRange range = ReadLuminanceRange(profile);
+        // The fixture stores Y as s15Fixed16: within 1/65536 relative to white.
+        EXPECT_NEAR(range.minimum, c.minimum, 1e-3) << c.name;
+        EXPECT_NEAR(range.peak, c.peak, 1e-3) << c.name;
+    }
+}
+
+// ---- Serialiser ----------------------------------------------------------
+
+// Unaligned data, a shared block, and a table out of offset order.
+Bytes AwkwardProfile() {
+    Bytes profile = BuildProfile(2, {{"B2A0", OpaqueTag("mft2", 21), 301},
+                                     {"desc", OpaqueTag("desc", 30), 207},
+                                     {"rTRC", OpaqueTag("curv", 6), 250},
+                                     {"gTRC", {}, 0, 2},
+                                     {"bTRC", {}, 0, 2},
+                                     {"A2B0", OpaqueTag("mft2", 13), 270}});
+    return profile;
+}
+
+TEST(SerialiseProfile, ReplacesOneTagAndKeepsTheRestIdenticalAlignedAndShared) {
+    const Bytes original = AwkwardProfile();
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(original, &profile), kOk);
+    const Bytes newDesc = OpaqueTag("mluc", 5);
+    Bytes out;
+    ASSERT_EQ(SerialiseProfile(profile, {{Sig("desc"), newDesc}}, &out), kOk);
+
+    EXPECT_EQ(GetU32(out, 0), out.size());
+    EXPECT_EQ(out.size() % 4, 0u);
+    EXPECT_TRUE(std::equal(out.begin() + 4, out.begin() + 128, original.begin() + 4)) << "header changed";
+    const auto table = ReadTagTable(out);
+    ASSERT_EQ(table.size(), 6u);
+    const char* order[] = {"B2A0", "desc", "rTRC", "gTRC", "bTRC", "A2B0"};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].signature, SigText(order[i])) << i;
+        EXPECT_EQ(table[i].offset % 4, 0u) << order[i];
+        EXPECT_GE(table[i].offset, 132u + 12 * 6) << order[i];
+        EXPECT_LE(uint64_t{table[i].offset} + table[i].size, out.size()) << order[i];
+    }
+    EXPECT_EQ(table[2].offset, table[3].offset);
+    EXPECT_EQ(table[2].offset, table[4].offset);
+    EXPECT_EQ(table[2].size, table[4].size);
+    for (const char* sig : {"B2A0", "rTRC", "gTRC", "bTRC", "A2B0"}) {
+        const uint32_t s = SigText(sig);
+        EXPECT_EQ(TagData(out, s), TagData(original, s)) << sig;
+    }
+    EXPECT_EQ(TagData(out, Sig("desc")), newDesc);
+    // Padding between blocks is zeros.
+    for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+        const uint32_t end = table[i].offset + table[i].size;
+        for (uint32_t at = end; at % 4 != 0; ++at)
+            if (at < out.size()) {
+                EXPECT_EQ(out[at], 0) << "after " << order[i];
+            }
+    }
+}
+
+TEST(SerialiseProfile, DuplicateEntriesBecomeOneAndAMissingTagIsAdded) {
+    Bytes original = BuildProfile(4, {{"MHC2", OpaqueTag("MHC2", 4)}, {"wtpt", XyzTag(1, 1, 1)},
+                                      {"MHC2", OpaqueTag("MHC2", 8)}});
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(original, &profile), kOk);
+    Bytes out;
+    ASSERT_EQ(SerialiseProfile(profile, {{Sig("MHC2"), OpaqueTag("MHC2", 20)}, {Sig("desc"), OpaqueTag("mluc", 3)}},
+                               &out),
+              kOk);
+    const auto table = ReadTagTable(out);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].signature, Sig("MHC2"));
+    EXPECT_EQ(table[1].signature, Sig("wtpt"));
+    EXPECT_EQ(table[2].signature, Sig("desc"));
+    EXPECT_EQ(TagData(out, Sig("MHC2")), OpaqueTag("MHC2", 20));
+    EXPECT_EQ(TagData(out, Sig("wtpt")), XyzTag(1, 1, 1));
+    EXPECT_EQ(GetU32(out, 0), out.size());
+}
+
+TEST(SerialiseProfile, AnAddedTagBeyondTheTagCapIsRefused) {
+    // A full table with no 'desc': adding one would give a profile the
+    // parser then refuses. A replacement that keeps the count is fine.
+    std::vector<FixtureTag> tags;
+    for (uint32_t i = 0; i < kMaxTagCount; ++i)
+        tags.push_back({"t" + std::to_string(1000 + i).substr(1), i == 0 ? OpaqueTag("text", 4) : Bytes{}, 0,
+                        i == 0 ? -1 : 0});
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(BuildProfile(2, tags), &profile), kOk);
+    Bytes out = {1, 2, 3};
+    EXPECT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kErrTagTable);
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+    ASSERT_EQ(SerialiseProfile(profile, {{SigText("t001"), OpaqueTag("text", 8)}}, &out), kOk);
+    IccProfile reparsed;
+    EXPECT_EQ(ParseProfile(out, &reparsed), kOk);
+}
+
+TEST(SerialiseProfile, ProfileIdRecomputedWhenPresentAndLeftZeroOtherwise) {
+    Bytes original = AwkwardProfile();
+    IccProfile zeroId;
+    ASSERT_EQ(ParseProfile(original, &zeroId), kOk);
+    Bytes out;
+    ASSERT_EQ(SerialiseProfile(zeroId, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kOk);
+    EXPECT_TRUE(std::all_of(out.begin() + 84, out.begin() + 100, [](uint8_t b) { return b == 0; }));
+
+    original[90] = 0x77;  // a stale ID counts as "has an ID"
+    IccProfile withId;
+    ASSERT_EQ(ParseProfile(original, &withId), kOk);
+    ASSERT_EQ(SerialiseProfile(withId, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kOk);
+    const Md5Digest id = ComputeProfileId(out);
+    EXPECT_TRUE(std::equal(id.begin(), id.end(), out.begin() + 84));
+    // Flags and rendering intent do not take part in the ID.
+    Bytes changed = out;
+    changed[47] ^= 1;
+    changed[67] ^= 2;
+    EXPECT_EQ(ComputeProfileId(changed), id);
+    changed[20] ^= 1;
+    EXPECT_NE(ComputeProfileId(changed), id);
+}
+
+}  // namespace
+}  // namespace ravoprofyle::test
