@@ -13,3 +13,17 @@ function(kelvapi_shared_library target output_name)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   endif()
 endfunction()
+
+# kelvapi_add_child_folders([EXCEPT name...])
+# Adds every child folder of the current source folder that has a
+# CMakeLists.txt, so a new test or fuzz area needs no edit here.
+function(kelvapi_add_child_folders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    get_filename_component(child_name ${child} NAME)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt AND NOT child_name IN_LIST ARG_EXCEPT)
+      add_subdirectory(${child_name})
+    endif()
+  endforeach()
+endfunction()
