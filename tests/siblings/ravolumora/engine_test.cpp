@@ -3,6 +3,7 @@
 // colour temperature.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -167,8 +168,9 @@ TEST(EngineTemperature, ClampedTo1000And25000Kelvin) {
     }
 }
 
-TEST(EngineTemperature, TargetOutsideThePanelGamutClampsTheGain) {
-    // 1000 K lies beyond sRGB's red-green edge: blue would need a negative gain.
+TEST(EngineTemperature, TargetOutsideThePanelGamutLandsOnItsRedGreenEdge) {
+    // 1000 K lies beyond sRGB's red-green edge: the nearest white the panel
+    // can show has no blue.
     auto block = MakeBlock(SrgbPanel(), 1000);
     ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, block.get()), 0);
     EXPECT_EQ(block->outputRamp[2][255], 0);
@@ -287,6 +289,84 @@ TEST(EngineModes, GvModesApplyTheUserGains) {
     ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_INIT_GAIN, native.get()), 0);
     ASSERT_EQ(Engine::Get().CallGv(LUMORA_MODE_GV_NATIVE_WHITE, native.get(), &gv), 0);
     EXPECT_NEAR(native->igclRamp[1][255], SrgbEncode(0.5), 1e-9);
+}
+
+// Which area each VendorCode gets; the others keep what they held.
+TEST(EngineAreas, OnlyTheAreaOfTheVendorCodeIsWritten) {
+    struct Row {
+        int32_t vendorCode;
+        bool ramp16, igcl, nv;
+    };
+    const Row rows[] = {{KELVAPI_VENDOR_CUI, true, false, false},  {KELVAPI_VENDOR_AMD, true, false, false},
+                        {KELVAPI_VENDOR_WIN, true, false, false},  {KELVAPI_VENDOR_QCOM_GAMUT, true, false, false},
+                        {KELVAPI_VENDOR_IGCL, false, true, false}, {KELVAPI_VENDOR_NV, false, false, true},
+                        {9, true, true, true}};
+    constexpr unsigned char kMark = 0xA5;
+    const auto marked = [&](const void* area, std::size_t size) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(area);
+        return std::all_of(bytes, bytes + size, [&](unsigned char b) { return b == kMark; });
+    };
+    const auto mark = [&](EngineBlock& b) {
+        std::memset(b.outputRamp, kMark, sizeof(b.outputRamp));
+        std::memset(b.igclRamp, kMark, sizeof(b.igclRamp));
+        std::memset(b.nvTable1, kMark, sizeof(b.nvTable1));
+        std::memset(b.nvTable2, kMark, sizeof(b.nvTable2));
+    };
+    const auto check = [&](const EngineBlock& b, const Row& row, const char* call) {
+        EXPECT_EQ(!marked(b.outputRamp, sizeof(b.outputRamp)), row.ramp16) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.igclRamp, sizeof(b.igclRamp)), row.igcl) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.nvTable1, sizeof(b.nvTable1)), row.nv) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.nvTable2, sizeof(b.nvTable2)), row.nv) << row.vendorCode << " " << call;
+        EXPECT_EQ(b.adjustedXYZValid, 1);
+        EXPECT_EQ(b.outputRampValid, 1);
+    };
+    for (const Row& row : rows) {
+        auto block = MakeBlock(LaptopPanel(), 3400, row.vendorCode);
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_INIT_GAIN, block.get()), 0);
+        check(*block, row, "init gain");
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+        check(*block, row, "main call");
+        EXPECT_GT(WhiteOf(*block).x, LaptopPanel().white.x + 0.05);
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_FACTORY, block.get()), 0);
+        check(*block, row, "factory");
+    }
+}
+
+// engineFlag bit 1: the panel follows v^gamma, so encode(g * decode(v)) is
+// the straight line g^(1/gamma) * v, composed with the host's ramp.
+TEST(EnginePanelGamma, CurvesFollowThePanelsPowerLaw) {
+    const double gamma = 2.2;
+    const auto withGamma = [&](double kelvin) {
+        auto block = MakeBlock(DisplayP3Panel(), kelvin);
+        block->engineFlag = LUMORA_OPTION_PANEL_GAMMA;
+        std::memcpy(&block->engineValue1, &gamma, sizeof(gamma));
+        return block;
+    };
+    auto neutral = withGamma(6500);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, neutral.get()), 0);
+    ExpectIdentity(DisplayP3Panel(), *neutral);
+
+    auto warm = withGamma(3000);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) warm->inputRamp[c][i] = static_cast<uint16_t>(200 * i + 40 * c);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, warm.get()), 0);
+    const std::array<double, 3> g = GainsFromAdjusted(DisplayP3Panel(), *warm);
+    for (int c = 0; c < 3; ++c) {
+        const double slope = std::pow(g[c], 1 / gamma);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR(warm->igclRamp[c][i], slope * warm->inputRamp[c][i] / 65535.0, 1e-12) << c << "/" << i;
+        for (int j = 0; j < 1024; ++j) ASSERT_NEAR(warm->nvTable2[j][c], slope * j / 1023.0, 1e-6) << c << "/" << j;
+    }
+    ExpectAreasAgree(*warm);
+
+    // Relative mode and the gamma bit together.
+    auto relative = withGamma(6500);
+    relative->engineFlag |= LUMORA_OPTION_RELATIVE;
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, relative.get()), 0);
+    ExpectIdentity(DisplayP3Panel(), *relative);
 }
 
 // The factory entry's block: the caller's ramps at inputRamp and factoryRamp,
