@@ -9,6 +9,9 @@ namespace {
 // Gains this close to 1 are rounding noise of a panel whose white already
 // is the target; they are snapped so that such a panel gets the identity.
 constexpr double kUnitSnap = 1e-9;
+// A boundary point lights at most two primaries; the third one's gain comes
+// out of the solve as rounding noise of this size and is snapped to 0.
+constexpr double kZeroSnap = 1e-12;
 
 Chromaticity PrimaryChromaticity(const Panel& panel, int channel) {
     return ChromaticityOf(Vec3{panel.rgbToXyz[0][channel], panel.rgbToXyz[1][channel], panel.rgbToXyz[2][channel]});
@@ -55,12 +58,12 @@ Chromaticity NearestReachable(const Panel& panel, Chromaticity c) {
 Vec3 GainsForTarget(const Panel& panel, const Vec3& targetXyz) {
     Vec3 g = Multiply(panel.xyzToRgb, targetXyz);
     if (!Reachable(g)) g = Multiply(panel.xyzToRgb, XyzFromChromaticity(NearestReachable(panel, ChromaticityOf(targetXyz))));
-    // On an edge the third gain is 0 up to rounding.
     for (double& v : g) v = v > 0.0 ? v : 0.0;
     const double largest = std::fmax(g[0], std::fmax(g[1], g[2]));
     for (double& v : g) {
         v /= largest;
         if (std::fabs(v - 1.0) < kUnitSnap) v = 1.0;
+        if (v < kZeroSnap) v = 0.0;
     }
     return g;
 }

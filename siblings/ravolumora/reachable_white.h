@@ -23,7 +23,8 @@ Chromaticity NearestReachable(const Panel& panel, Chromaticity c);
 // Linear gains, largest exactly 1, that put the panel's white on the target
 // (any Y), or on its nearest reachable point at the largest luminance the
 // panel gives there. Gains within 1e-9 of 1 are snapped to 1, so a panel
-// whose white already is the target gets exactly the identity.
+// whose white already is the target gets exactly the identity, and gains
+// below 1e-12 (the unlit primary of a boundary point) to 0.
 Vec3 GainsForTarget(const Panel& panel, const Vec3& targetXyz);
 
 }  // namespace lumora
