@@ -110,9 +110,10 @@ bool ValidGvGains(const void* gvData, Vec3& gains) {
 int32_t InitGain(EngineBlock& block, uint32_t gamutFlag) {
     Panel panel{};
     if (!BuildPanel(block.panelXYZ, panel)) return LUMORA_ERR_BAD_PRIMARIES;
-    WritePrepared(block, panel, gamutFlag);
     // Until a main call runs, the result is the host's own ramp, unchanged.
+    // The areas first: their work area is allocated before the first write.
     WriteResultAreas(block, panel, Curves{kUnitGains, Transfer{}}, block.inputRamp);
+    WritePrepared(block, panel, gamutFlag);
     return LUMORA_OK;
 }
 
