@@ -1,7 +1,12 @@
-// The engine's main call (colour temperature into every result area), the
-// init gain before it, and the factory mode, on a measured-looking panel.
+// The engine's main call (colour temperature into the area of the block's
+// VendorCode), the init gain before it, and the factory mode, on a
+// measured-looking panel; and the main call beside a minimal implementation
+// of the same area, timed in the same loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -13,7 +18,7 @@ extern "C" int32_t KELVAPI_CALL KELVAPI_GV(int32_t mode, EngineBlock* block, voi
 
 namespace {
 
-std::unique_ptr<EngineBlock> LaptopBlock(double kelvin) {
+std::unique_ptr<EngineBlock> LaptopBlock(double kelvin, int32_t vendorCode = KELVAPI_VENDOR_WIN) {
     auto block = std::make_unique<EngineBlock>();
     std::memset(block.get(), 0, sizeof(EngineBlock));
     // X, Y, Z of red, green, blue, white in cd/m².
@@ -28,9 +33,115 @@ std::unique_ptr<EngineBlock> LaptopBlock(double kelvin) {
     block->index = kelvin * 0.25;
     block->RDLevels = 5.0;
     block->lutDcModeScale = 1.0;
-    block->VendorCode = KELVAPI_VENDOR_WIN;
+    block->VendorCode = vendorCode;
     return block;
 }
+
+// ---- The least maths of a main call, written apart from the engine ---------
+// The panel's RGB-to-XYZ matrix from the four chromaticities and the gains
+// for a fixed target white (two 3x3 solves), then the one area the caller
+// reads with the sRGB curve: each input decoded once for all three channels,
+// each output encoded once.
+namespace minimal {
+
+double Det(const double m[9]) {
+    return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+void Solve(const double m[9], const double b[3], double x[3]) {
+    const double d = Det(m);
+    for (int c = 0; c < 3; ++c) {
+        double mc[9];
+        std::memcpy(mc, m, sizeof(mc));
+        for (int r = 0; r < 3; ++r) mc[3 * r + c] = b[r];
+        x[c] = Det(mc) / d;
+    }
+}
+
+double Decode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+double Encode(double l) { return l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
+
+// Gains, largest 1, that put the panel of panelXyz on the white (x, y).
+void Gains(const double* panelXyz, double x, double y, double gains[3]) {
+    double unit[9];
+    for (int c = 0; c < 3; ++c) {
+        const double* p = panelXyz + 3 * c;
+        unit[c] = p[0] / p[1];
+        unit[3 + c] = 1.0;
+        unit[6 + c] = p[2] / p[1];
+    }
+    const double* w = panelXyz + 9;
+    const double white[3] = {w[0] / w[1], 1.0, w[2] / w[1]};
+    double share[3];
+    Solve(unit, white, share);
+    double npm[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) npm[3 * r + c] = unit[3 * r + c] * share[c];
+    const double target[3] = {x / y, 1.0, (1 - x - y) / y};
+    Solve(npm, target, gains);
+    const double largest = std::max(gains[0], std::max(gains[1], gains[2]));
+    for (int c = 0; c < 3; ++c) gains[c] = std::max(gains[c], 0.0) / largest;
+}
+
+// 256 entries of 16-bit ramp (or doubles), inputs i / 255.
+template <typename Out, typename Store>
+void Area256(const double gains[3], Out (&out)[3][256], Store store) {
+    for (int i = 0; i < 256; ++i) {
+        const double linear = Decode(i / 255.0);
+        for (int c = 0; c < 3; ++c) out[c][i] = store(Encode(gains[c] * linear));
+    }
+}
+
+// The NV tables: the curve on 1024 levels, and the same again for an identity host ramp.
+void NvTables(const double gains[3], float (&first)[1024][3], float (&second)[1024][3]) {
+    for (int j = 0; j < 1024; ++j) {
+        const double linear = Decode(j / 1023.0);
+        for (int c = 0; c < 3; ++c) second[j][c] = static_cast<float>(Encode(gains[c] * linear));
+    }
+    std::memcpy(first, second, sizeof(second));
+}
+
+void MainCall(EngineBlock& block, double x, double y) {
+    double gains[3];
+    Gains(block.panelXYZ, x, y, gains);
+    switch (block.VendorCode) {
+        case KELVAPI_VENDOR_IGCL: Area256(gains, block.igclRamp, [](double v) { return v; }); break;
+        case KELVAPI_VENDOR_NV: NvTables(gains, block.nvTable1, block.nvTable2); break;
+        default:
+            Area256(gains, block.outputRamp,
+                    [](double v) { return static_cast<uint16_t>(std::lround(std::min(std::max(v, 0.0), 1.0) * 65535.0)); });
+    }
+}
+
+}  // namespace minimal
+
+// The engine's main call at 3400 K and the minimal one for the same area,
+// alternately in one loop: ours_us, minimal_us and their ratio.
+void MainCallBesideMinimal(benchmark::State& state) {
+    const int32_t vendorCode = static_cast<int32_t>(state.range(0));
+    auto ours = LaptopBlock(3400, vendorCode);
+    auto least = LaptopBlock(3400, vendorCode);
+    if (KELVAPI(LUMORA_MODE_INIT_GAIN, ours.get()) != 0) state.SkipWithError("init gain refused");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, leastTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(KELVAPI(LUMORA_MODE_TEMPERATURE, ours.get()));
+        benchmark::ClobberMemory();
+        const Clock::time_point middle = Clock::now();
+        minimal::MainCall(*least, 0.4053, 0.3907);  // about 3400 K
+        benchmark::ClobberMemory();
+        leastTime += Clock::now() - middle;
+        oursTime += middle - start;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
+    const double leastUs = std::chrono::duration<double, std::micro>(leastTime).count() / n;
+    state.counters["ours_us"] = oursUs;
+    state.counters["minimal_us"] = leastUs;
+    state.counters["ratio"] = oursUs / leastUs;
+}
+BENCHMARK(MainCallBesideMinimal)->ArgName("VendorCode")->Arg(KELVAPI_VENDOR_WIN)->Arg(KELVAPI_VENDOR_IGCL)->Arg(KELVAPI_VENDOR_NV);
 
 void MainCallTemperature(benchmark::State& state) {
     auto block = LaptopBlock(static_cast<double>(state.range(0)));

@@ -10,6 +10,7 @@
 #include "siblings/ravolumora/colour_math.h"
 #include "siblings/ravolumora/panel.h"
 #include "siblings/ravolumora/ravolumora.h"
+#include "siblings/ravolumora/reachable_white.h"
 #include "siblings/ravolumora/result_areas.h"
 #include "siblings/ravolumora/white_locus.h"
 
@@ -23,9 +24,7 @@ namespace lumora {
 namespace {
 
 constexpr Vec3 kUnitGains{1.0, 1.0, 1.0};
-// Gains this close to 1 are rounding noise of a panel whose white already
-// is the target; they are snapped so that such a panel gets the identity.
-constexpr double kUnitSnap = 1e-9;
+constexpr uint32_t kKnownOptions = LUMORA_OPTION_RELATIVE | LUMORA_OPTION_PANEL_GAMMA;
 
 uint64_t Fnv1a(uint64_t hash, const void* data, std::size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
@@ -72,27 +71,25 @@ void WritePrepared(EngineBlock& block, const Panel& panel, uint32_t gamutFlag) {
     std::memcpy(block.reserved2, &prepared, sizeof(prepared));
 }
 
-// Linear gains that put the panel's white on target, largest 1. A target
-// outside the panel's gamut gives a negative gain, clamped to 0: the white
-// then lands on the gamut's edge, as near as the panel can show it. One gain
-// at least is positive: the primaries' Y are positive and the target's Y is 1.
-Vec3 GainsForTarget(const Panel& panel, const Vec3& targetXyz) {
-    Vec3 g = Multiply(panel.xyzToRgb, targetXyz);
-    for (double& v : g) v = v > 0.0 ? v : 0.0;
-    const double largest = std::fmax(g[0], std::fmax(g[1], g[2]));
-    for (double& v : g) {
-        v /= largest;
-        if (std::fabs(v - 1.0) < kUnitSnap) v = 1.0;
-    }
-    return g;
-}
-
 // lutDcModeScale: (0, 1] scales, above 1 is full brightness; 0, negative,
 // NaN or infinite is refused.
 bool BrightnessScale(double value, double& scale) {
     if (!std::isfinite(value) || !(value > 0.0)) return false;
     scale = value < 1.0 ? value : 1.0;
     return true;
+}
+
+// engineFlag: no unknown bit; with LUMORA_OPTION_PANEL_GAMMA, engineValue1
+// is the panel's gamma as an IEEE double in 1.0..4.0 (NaN fails the test).
+int32_t ReadTransfer(const EngineBlock& block, Transfer& transfer) {
+    if ((block.engineFlag & ~kKnownOptions) != 0) return LUMORA_ERR_BAD_OPTION;
+    if ((block.engineFlag & LUMORA_OPTION_PANEL_GAMMA) == 0) return LUMORA_OK;
+    double gamma = 0.0;
+    static_assert(sizeof(gamma) == sizeof(block.engineValue1), "engineValue1 holds a double");
+    std::memcpy(&gamma, &block.engineValue1, sizeof(gamma));
+    if (!(gamma >= LUMORA_GAMMA_MIN && gamma <= LUMORA_GAMMA_MAX)) return LUMORA_ERR_BAD_TRANSFER;
+    transfer.gamma = gamma;
+    return LUMORA_OK;
 }
 
 bool ValidGvGains(const void* gvData, Vec3& gains) {
@@ -113,16 +110,19 @@ bool ValidGvGains(const void* gvData, Vec3& gains) {
 int32_t InitGain(EngineBlock& block, uint32_t gamutFlag) {
     Panel panel{};
     if (!BuildPanel(block.panelXYZ, panel)) return LUMORA_ERR_BAD_PRIMARIES;
-    WritePrepared(block, panel, gamutFlag);
     // Until a main call runs, the result is the host's own ramp, unchanged.
-    WriteResultAreas(block, panel, kUnitGains, block.inputRamp);
+    // The areas first: their work area is allocated before the first write.
+    WriteResultAreas(block, panel, Curves{kUnitGains, Transfer{}}, block.inputRamp);
+    WritePrepared(block, panel, gamutFlag);
     return LUMORA_OK;
 }
 
 // mode: 2, 7 or 8. gamutFlag: the 0x80 of a KELVAPI main call; gvData
 // (GV calls only) carries user gains, and the flag is then the init gain's.
 int32_t MainCall(EngineBlock& block, int32_t mode, const uint32_t* gamutFlag, const void* gvData, bool gv) {
-    if ((block.engineFlag & ~LUMORA_OPTION_RELATIVE) != 0) return LUMORA_ERR_BAD_OPTION;
+    Transfer transfer;
+    const int32_t option = ReadTransfer(block, transfer);
+    if (option != LUMORA_OK) return option;
     LumoraPrepared prepared{};
     Panel panel{};
     if (!ReadPrepared(block, prepared, panel)) return LUMORA_ERR_NOT_PREPARED;
@@ -134,20 +134,22 @@ int32_t MainCall(EngineBlock& block, int32_t mode, const uint32_t* gamutFlag, co
     double scale = 1.0;
     if (!BrightnessScale(block.lutDcModeScale, scale)) return LUMORA_ERR_BAD_SCALE;
 
-    const Vec3 neutral = XyzFromChromaticity(NeutralFor(prepared.gamutFlag));
     Vec3 gains = kUnitGains;
     if (mode != LUMORA_MODE_NATIVE_WHITE) {
-        Vec3 target = neutral;
+        // A temperature is its own chromaticity, whatever the neutral; the
+        // scale's own neutral, 6500 K, is D65. Relative mode maps the white
+        // the target is measured from onto the panel's native white.
+        Vec3 target = XyzFromChromaticity(NeutralFor(prepared.gamutFlag));
+        Vec3 reference = target;
         if (mode == LUMORA_MODE_TEMPERATURE) {
-            // The temperature scale is anchored at D65; the DCI neutral carries it along.
             target = XyzFromChromaticity(WhiteForTemperature(block.Interval));
-            if (prepared.gamutFlag != 0) target = BradfordAdapt(target, XyzFromChromaticity(kD65), neutral);
+            reference = XyzFromChromaticity(kD65);
         }
-        if ((block.engineFlag & LUMORA_OPTION_RELATIVE) != 0) target = BradfordAdapt(target, neutral, panel.nativeWhite);
+        if ((block.engineFlag & LUMORA_OPTION_RELATIVE) != 0) target = BradfordAdapt(target, reference, panel.nativeWhite);
         gains = GainsForTarget(panel, target);
     }
     for (int c = 0; c < 3; ++c) gains[c] *= user[c] * scale;
-    WriteResultAreas(block, panel, gains, block.inputRamp);
+    WriteResultAreas(block, panel, Curves{gains, transfer}, block.inputRamp);
     return LUMORA_OK;
 }
 
@@ -155,7 +157,7 @@ int32_t Factory(EngineBlock& block) {
     Panel panel{};
     if (!BuildPanel(block.panelXYZ, panel)) return LUMORA_ERR_BAD_PRIMARIES;
     const Vec3 gains = GainsForTarget(panel, XyzFromChromaticity(kD65));
-    WriteResultAreas(block, panel, gains, block.factoryRamp);
+    WriteResultAreas(block, panel, Curves{gains, Transfer{}}, block.factoryRamp);
     return LUMORA_OK;
 }
 

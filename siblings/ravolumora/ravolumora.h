@@ -2,8 +2,9 @@
  * ravolumora.h - the interface of the engine library RavoLumora.
  *
  * RavoLumora computes colour-temperature ramps for a display panel from the
- * panel's own primaries and writes them, from one set of curves, into every
- * result area of the EngineBlock (see include/kelvapi.h for its layout).
+ * panel's own primaries and writes them into the result area of the
+ * EngineBlock that the block's VendorCode names (see include/kelvapi.h for
+ * its layout).
  * The full contract is in ravolumora/README.md.
  *
  * Both exports take a mode value and the block; KELVAPI_GV also takes a
@@ -40,6 +41,12 @@ extern "C" {
  * Set: relative (the target is taken relative to the panel's native white,
  * so the neutral temperature leaves any panel unchanged). */
 #define LUMORA_OPTION_RELATIVE    0x01u
+/* Set: engineValue1 holds the panel's transfer function as an IEEE double,
+ * a pure power gamma from LUMORA_GAMMA_MIN to LUMORA_GAMMA_MAX. Clear: the
+ * panel follows the sRGB curve. */
+#define LUMORA_OPTION_PANEL_GAMMA 0x02u
+#define LUMORA_GAMMA_MIN          1.0
+#define LUMORA_GAMMA_MAX          4.0
 
 /* ---- Temperature ------------------------------------------------------ */
 #define LUMORA_KELVIN_MIN      1000.0
@@ -58,6 +65,7 @@ extern "C" {
 #define LUMORA_ERR_BAD_GV_DATA           ((int32_t)0x4C0008) /* gvData null, wrong tag or size, or a gain outside 0..1 */
 #define LUMORA_ERR_BAD_OPTION            ((int32_t)0x4C0009) /* engineFlag has a bit this engine does not know */
 #define LUMORA_ERR_INTERNAL              ((int32_t)0x4C000A) /* unexpected failure inside the engine */
+#define LUMORA_ERR_BAD_TRANSFER          ((int32_t)0x4C000B) /* panel gamma in engineValue1 not a number in 1.0..4.0 */
 
 /* ---- gvData: the user gains of the GV modes ---------------------------- */
 #define LUMORA_GV_TAG  0x3156474Cu /* "LGV1" in memory */

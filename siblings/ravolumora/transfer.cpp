@@ -14,4 +14,8 @@ double SrgbEncode(double l) {
     return 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
 }
 
+double Transfer::Decode(double v) const { return IsSrgb() ? SrgbDecode(v) : std::pow(v, gamma); }
+
+double Transfer::Encode(double l) const { return IsSrgb() ? SrgbEncode(l) : std::pow(l, 1.0 / gamma); }
+
 }  // namespace lumora

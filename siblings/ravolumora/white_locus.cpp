@@ -1,7 +1,9 @@
 #include "siblings/ravolumora/white_locus.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "siblings/ravolumora/cie1931_observer.h"
 #include "siblings/ravolumora/ravolumora.h"
 
 namespace lumora {
@@ -9,6 +11,8 @@ namespace lumora {
 namespace {
 constexpr double kBlendLow = 5000.0;
 constexpr double kBlendHigh = 6500.0;
+constexpr double kSecondRadiation = 1.4388e-2;  // c2 = h c / k, in m K
+constexpr double kNanometre = 1e-9;
 
 Chromaticity DaylightAnchoredToD65(double kelvin) {
     static const Chromaticity atNeutral = DaylightChromaticity(LUMORA_KELVIN_NEUTRAL);
@@ -19,13 +23,23 @@ Chromaticity DaylightAnchoredToD65(double kelvin) {
 
 double ClampKelvin(double kelvin) { return std::min(std::max(kelvin, LUMORA_KELVIN_MIN), LUMORA_KELVIN_MAX); }
 
-Chromaticity PlanckianChromaticity(double t) {
-    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) /
-                     (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
-    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) /
-                     (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
-    const double d = 2.0 * u - 8.0 * v + 4.0;
-    return Chromaticity{3.0 * u / d, 2.0 * v / d};
+// Planck's spectral radiance up to a constant factor, lambda^-5 / (exp(c2 /
+// (lambda T)) - 1), summed against the colour-matching functions. The
+// constant c1 and the step cancel out of the chromaticity.
+Chromaticity PlanckianChromaticity(double kelvin) {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    for (int i = 0; i < kCie1931Samples; ++i) {
+        const double lambda = (kCie1931FirstNm + i) * kNanometre;
+        const double lambda2 = lambda * lambda;
+        const double radiance = 1.0 / (lambda2 * lambda2 * lambda * std::expm1(kSecondRadiation / (lambda * kelvin)));
+        x += radiance * kCie1931Observer[i][0];
+        y += radiance * kCie1931Observer[i][1];
+        z += radiance * kCie1931Observer[i][2];
+    }
+    const double sum = x + y + z;
+    return Chromaticity{x / sum, y / sum};
 }
 
 Chromaticity DaylightChromaticity(double t) {

@@ -243,6 +243,14 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
                                         "{\"red\": [0.3, 0.3, 0.3], \"green\": [0.3, 0.3, 0.3], \"blue\": [0.1, 0.2, 0.3],"
                                         " \"white\": [0.95, 1, 1.09]}");
     const std::string array = write("array.json", "[1, 2]");
+    const auto withTransfer = [&](const char* name, const std::string& member) {
+        std::string text = goodPanel;
+        text.insert(text.rfind('}'), ", " + member);
+        return write(name, text);
+    };
+    const std::string pqTransfer = withTransfer("pq.json", "\"transfer\": \"pq\"");
+    const std::string steepTransfer = withTransfer("steep.json", "\"transfer\": 5");
+    const std::string twoTransfers = withTransfer("two.json", "\"gamma\": 2.2, \"transfer\": 2.2");
     std::string shortCsv = "index,red,green,blue\n";
     for (int i = 0; i < 10; ++i) shortCsv += std::to_string(i) + ",0,0,0\n";
     const std::string fewRows = write("short.csv", shortCsv);
@@ -282,6 +290,11 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
         {"panel Y is text", {"make-profile", "--panel", textY, "x.icc"}, 3, "text-y.json:4: field \"red.Y\": expected a number, found string"},
         {"panel unknown field", {"make-profile", "--panel", unknownField, "x.icc"}, 3, ":8: field \"luminence\": unknown field"},
         {"panel not an object", {"make-profile", "--panel", array, "x.icc"}, 3, "must be a JSON object, found array"},
+        {"panel transfer unknown", {"make-profile", "--panel", pqTransfer, "x.icc"}, 3,
+         "field \"transfer\": expected \"srgb\" or a gamma from 1.0 to 4.0, found \"pq\""},
+        {"panel transfer too steep", {"make-profile", "--panel", steepTransfer, "x.icc"}, 3,
+         "field \"transfer\": expected a number from 1.0 to 4.0"},
+        {"panel gamma and transfer", {"make-profile", "--panel", twoTransfers, "x.icc"}, 3, "not both"},
         {"panel collinear", {"make-profile", "--panel", collinear, "x.icc"}, 3, "do not span a gamut"},
         {"make-profile without output", {"make-profile", "--panel", panel}, 2, "exactly one OUT.icc"},
         {"check without file", {"check"}, 2, "exactly one FILE"},

@@ -96,6 +96,29 @@ TEST_F(KelvctlReal, EngineFlagReachesTheEngine) {
     EXPECT_NEAR(At(absoluteJson, "whiteReached.y").number, 0.3290, 5e-4);
 }
 
+// A panel's "transfer" reaches the engine: on a pure-power panel the
+// temperature's curve is a straight line through 0 (g^(1/gamma) * v); on the
+// sRGB curve it is not.
+TEST_F(KelvctlReal, PanelTransferReachesTheEngine) {
+    std::string text = kelvapi::test::ReadFileBytes(ExampleFile("panels/office-srgb.json"));
+    text.insert(text.rfind('}'), ", \"transfer\": 2.2");
+    const fs::path gammaPanel = folder_ / "gamma-panel.json";
+    kelvapi::test::WriteFileBytes(gammaPanel, text);
+    const auto greenAt = [](const JsonValue& json, int i) {
+        return json.Find("tables")->items.at(0).Find("green")->items.at(i).number;
+    };
+    const ProcessResult power =
+        RunBuilt({"ramp", "--vendor", "win", "--kelvin", "3000", "--panel", ArgPath(gammaPanel), "--json"});
+    ASSERT_EQ(power.exitCode, 0) << power.out << power.err;
+    const JsonValue powerJson = ParseOutput(power);
+    EXPECT_NEAR(greenAt(powerJson, 64) / greenAt(powerJson, 255), 64.0 / 255.0, 2e-5);
+    EXPECT_NEAR(At(powerJson, "whiteReached.cct").number, 3000, 40);
+    const ProcessResult srgb = RunBuilt(
+        {"ramp", "--vendor", "win", "--kelvin", "3000", "--panel", ExampleFile("panels/office-srgb.json"), "--json"});
+    ASSERT_EQ(srgb.exitCode, 0) << srgb.out << srgb.err;
+    EXPECT_GT(std::fabs(greenAt(ParseOutput(srgb), 64) / greenAt(ParseOutput(srgb), 255) - 64.0 / 255.0), 1e-3);
+}
+
 TEST_F(KelvctlReal, FactoryAndGamutCommands) {
     const fs::path out = folder_ / "factory.csv";
     const ProcessResult factory = RunBuilt(

@@ -39,7 +39,8 @@ const char kHelp[] =
     "  --mode N        the engine mode (decimal or 0x hex, default 2); 1 runs the engine's init\n"
     "                  pass only; modes with bit 0x10 need gvData, which kelvctl does not pass\n"
     "  --engine-flag N ColorSettings.engineFlag, the engine's option byte (default 0; for\n"
-    "                  RavoLumora bit 0x01 makes the target relative to the panel's own white)\n"
+    "                  RavoLumora bit 0x01 makes the target relative to the panel's own white;\n"
+    "                  bit 0x02 is set for a panel whose \"transfer\" is a gamma)\n"
     "  --dc-scale S    ColorSettings.lutDcModeScale, a brightness scale for the engine (default 1)\n"
     "  --words W1 W2   the two words of the profile description (default \"kelvctl\" \"Panel\")\n"
     "  --json          print the result as one JSON document (the library's progress lines go\n"
@@ -52,6 +53,15 @@ const char kHelp[] =
 
 // The field the engine reads the temperature from.
 void ApplyKelvin(ColorSettings& settings, double kelvin) { settings.UIGain = kelvin; }
+
+// RavoLumora reads a panel's pure-power gamma from engineValue1 (the double's
+// bits) when engineFlag bit 0x02 is set; without it the sRGB curve.
+constexpr uint8_t kEnginePanelGamma = 0x02;
+void ApplyPanelGamma(ColorSettings& settings, double gamma) {
+    settings.engineFlag = static_cast<uint8_t>(settings.engineFlag | kEnginePanelGamma);
+    static_assert(sizeof(settings.engineValue1) == sizeof(gamma), "engineValue1 carries a double");
+    std::memcpy(&settings.engineValue1, &gamma, sizeof(gamma));
+}
 
 struct WhitePoint {
     Xyz xyz;
@@ -180,6 +190,7 @@ ColorSettings BuildSettings(const RampRequest& request) {
     for (int i = 0; i < 12; ++i) settings.panelXYZ[i] = xyz[i];
     ApplyKelvin(settings, request.kelvin);
     settings.engineFlag = static_cast<uint8_t>(request.engineFlag);
+    if (request.panel.gamma) ApplyPanelGamma(settings, *request.panel.gamma);
     settings.lutDcModeScale = request.dcScale;
     settings.GamutMode = request.gamutMode;
     settings.icmPath = request.profile ? request.profile->c_str() : nullptr;

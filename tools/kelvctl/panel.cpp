@@ -23,7 +23,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 namespace {
 
-const char* const kKnownFields[] = {"name", "comment", "red", "green", "blue", "white", "luminance", "gamma"};
+const char* const kKnownFields[] = {"name", "comment", "red", "green", "blue", "white", "luminance", "gamma", "transfer"};
 
 [[noreturn]] void FieldError(const std::string& source, int line, const std::string& field, const std::string& message) {
     std::ostringstream out;
@@ -69,6 +69,26 @@ Xyz ReadXyz(const std::string& source, const JsonValue& value, const std::string
     return xyz;
 }
 
+double PanelGamma(const std::string& source, const JsonValue& value, const std::string& field) {
+    const double gamma = FiniteNumber(source, value, field);
+    if (gamma < 1.0 || gamma > 4.0) FieldError(source, value.line, field, "expected a number from 1.0 to 4.0");
+    return gamma;
+}
+
+// "transfer": "srgb" (the sRGB curve, the default) or a number, the panel's
+// pure-power gamma.
+std::optional<double> ReadTransfer(const std::string& source, const JsonValue& value) {
+    if (value.is(JsonValue::Kind::String)) {
+        if (value.text != "srgb")
+            FieldError(source, value.line, "transfer", "expected \"srgb\" or a gamma from 1.0 to 4.0, found \"" + value.text + "\"");
+        return std::nullopt;
+    }
+    if (!value.is(JsonValue::Kind::Number))
+        FieldError(source, value.line, "transfer",
+                   std::string("expected \"srgb\" or a gamma from 1.0 to 4.0, found ") + KindName(value.kind));
+    return PanelGamma(source, value, "transfer");
+}
+
 std::string DefaultName(const std::string& source) {
     std::string name = source;
     const std::size_t slash = name.find_last_of("/\\");
@@ -96,7 +116,7 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
         for (const char* name : kKnownFields) known = known || member.first == name;
         if (!known)
             FieldError(source, member.second.line, member.first,
-                       "unknown field (known: name, comment, red, green, blue, white, luminance, gamma)");
+                       "unknown field (known: name, comment, red, green, blue, white, luminance, gamma, transfer)");
     }
 
     Panel panel;
@@ -124,10 +144,10 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
             FieldError(source, luminance->line, "luminance", "expected cd/m2 greater than 0 and at most 10000");
         panel.luminance = value;
     }
-    if (const JsonValue* gamma = root.Find("gamma")) {
-        const double value = FiniteNumber(source, *gamma, "gamma");
-        if (value < 1.0 || value > 4.0) FieldError(source, gamma->line, "gamma", "expected a number from 1.0 to 4.0");
-        panel.gamma = value;
+    if (const JsonValue* gamma = root.Find("gamma")) panel.gamma = PanelGamma(source, *gamma, "gamma");
+    if (const JsonValue* transfer = root.Find("transfer")) {
+        if (panel.gamma) FieldError(source, transfer->line, "transfer", "give either \"transfer\" or \"gamma\", not both");
+        panel.gamma = ReadTransfer(source, *transfer);
     }
     return panel;
 }

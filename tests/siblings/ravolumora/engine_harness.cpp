@@ -111,6 +111,29 @@ int32_t Engine::InitAndRun(int32_t mode, EngineBlock* block, int32_t gamutFlag) 
     return Call(gamutFlag | mode, block);
 }
 
+int32_t Engine::InitAndRunEveryArea(int32_t mode, EngineBlock* block, int32_t gamutFlag) const {
+    return EveryArea(block, [&](EngineBlock* b) { return InitAndRun(mode, b, gamutFlag); });
+}
+
+int32_t EveryArea(EngineBlock* block, const std::function<int32_t(EngineBlock*)>& call) {
+    const int32_t codes[3] = {KELVAPI_VENDOR_WIN, KELVAPI_VENDOR_IGCL, KELVAPI_VENDOR_NV};
+    std::unique_ptr<EngineBlock> runs[3];
+    for (int k = 0; k < 3; ++k) {
+        runs[k] = std::make_unique<EngineBlock>();
+        std::memcpy(runs[k].get(), block, sizeof(EngineBlock));
+        runs[k]->VendorCode = codes[k];
+        const int32_t status = call(runs[k].get());
+        if (status != 0) return status;
+    }
+    const int32_t vendorCode = block->VendorCode;
+    std::memcpy(block, runs[0].get(), sizeof(EngineBlock));
+    std::memcpy(block->igclRamp, runs[1]->igclRamp, sizeof(block->igclRamp));
+    std::memcpy(block->nvTable1, runs[2]->nvTable1, sizeof(block->nvTable1));
+    std::memcpy(block->nvTable2, runs[2]->nvTable2, sizeof(block->nvTable2));
+    block->VendorCode = vendorCode;
+    return 0;
+}
+
 Xy KrystekPlanckian(double t) {
     const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) /
                      (1 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);

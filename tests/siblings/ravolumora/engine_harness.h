@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "kelvapi.h"
@@ -47,6 +48,8 @@ public:
     int32_t CallGv(int32_t mode, EngineBlock* block, void* gv) const { return kelvapiGv_(mode, block, gv); }
     // Init gain with gamutFlag | 1, then the main call with gamutFlag | mode.
     int32_t InitAndRun(int32_t mode, EngineBlock* block, int32_t gamutFlag = 0) const;
+    // The same, gathered from every area (see EveryArea).
+    int32_t InitAndRunEveryArea(int32_t mode, EngineBlock* block, int32_t gamutFlag = 0) const;
 
 private:
     Engine();
@@ -54,6 +57,13 @@ private:
     LumoraEngineFn kelvapi_ = nullptr;
     LumoraEngineGvFn kelvapiGv_ = nullptr;
 };
+
+// The engine fills only the area of the block's VendorCode. This runs `call`
+// on a copy of the block for each code that owns an area (WIN: outputRamp,
+// IGCL: igclRamp, NV: both tables) and gathers the three areas into the
+// block, the rest from the WIN run, so that one block shows every area. The
+// block's VendorCode comes back as it was. Returns the first non-zero status.
+int32_t EveryArea(EngineBlock* block, const std::function<int32_t(EngineBlock*)>& call);
 
 // Colorimetry of the reference texts, written out here so the tests do not
 // share the engine's code.

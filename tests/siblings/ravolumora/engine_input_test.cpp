@@ -40,6 +40,14 @@ const uint32_t kShortRecord[2] = {0x41414141u, 8};  // an 8-byte record of anoth
 
 void NoChange(EngineBlock&) {}
 
+// engineFlag's panel-gamma bit with engineValue1 holding `gamma`.
+std::function<void(EngineBlock&)> PanelGamma(double gamma) {
+    return [=](EngineBlock& b) {
+        b.engineFlag = LUMORA_OPTION_PANEL_GAMMA;
+        std::memcpy(&b.engineValue1, &gamma, sizeof(gamma));
+    };
+}
+
 std::vector<BadInput> Rows() {
     const auto primary = [](int index, double value) { return [=](EngineBlock& b) { b.panelXYZ[index] = value; }; };
     return {
@@ -84,6 +92,23 @@ std::vector<BadInput> Rows() {
         {"GamutFlagDiffersFromInitGain", true, NoChange, Export::Kelvapi, 0x82, LUMORA_ERR_GAMUT_FLAG_MISMATCH},
         {"UnknownEngineFlagBit", true, [](EngineBlock& b) { b.engineFlag = 0x04; }, Export::Kelvapi, 0x02,
          LUMORA_ERR_BAD_OPTION},
+        {"PanelGammaBelowOne", true, PanelGamma(0.9), Export::Kelvapi, 0x02, LUMORA_ERR_BAD_TRANSFER},
+        {"PanelGammaAboveFour", true, PanelGamma(4.01), Export::Kelvapi, 0x07, LUMORA_ERR_BAD_TRANSFER},
+        {"PanelGammaZero", true, PanelGamma(0.0), Export::Kelvapi, 0x08, LUMORA_ERR_BAD_TRANSFER},
+        {"PanelGammaNaN", true, PanelGamma(kNaN), Export::KelvapiGv, 0x12, LUMORA_ERR_BAD_TRANSFER, &kGoodGv},
+        {"PanelGammaInfinite", true, PanelGamma(kInf), Export::Kelvapi, 0x02, LUMORA_ERR_BAD_TRANSFER},
+        {"PanelGammaBitsOfAnInteger", true,
+         [](EngineBlock& b) {  // 2 as a 64-bit integer is a denormal double, not 2.0
+             b.engineFlag = LUMORA_OPTION_PANEL_GAMMA;
+             b.engineValue1 = 2;
+         },
+         Export::Kelvapi, 0x02, LUMORA_ERR_BAD_TRANSFER},
+        {"UnknownBitBesideTheGammaBit", true,
+         [](EngineBlock& b) {
+             PanelGamma(2.2)(b);
+             b.engineFlag |= 0x04;
+         },
+         Export::Kelvapi, 0x02, LUMORA_ERR_BAD_OPTION},
         {"GvNull", true, NoChange, Export::KelvapiGv, 0x12, LUMORA_ERR_BAD_GV_DATA},
         {"GvWrongTag", true, NoChange, Export::KelvapiGv, 0x12, LUMORA_ERR_BAD_GV_DATA, &kWrongTag},
         {"GvWrongSize", true, NoChange, Export::KelvapiGv, 0x17, LUMORA_ERR_BAD_GV_DATA, &kWrongSize},
@@ -145,7 +170,7 @@ TEST(EngineStatus, CodesAreDistinctFromKelvapisOwn) {
     const int32_t engine[] = {LUMORA_ERR_NULL_BLOCK,          LUMORA_ERR_UNKNOWN_MODE, LUMORA_ERR_BAD_PRIMARIES,
                               LUMORA_ERR_BAD_TEMPERATURE,     LUMORA_ERR_BAD_SCALE,    LUMORA_ERR_NOT_PREPARED,
                               LUMORA_ERR_GAMUT_FLAG_MISMATCH, LUMORA_ERR_BAD_GV_DATA,  LUMORA_ERR_BAD_OPTION,
-                              LUMORA_ERR_INTERNAL};
+                              LUMORA_ERR_INTERNAL,           LUMORA_ERR_BAD_TRANSFER};
     std::set<int32_t> seen;
     for (int32_t code : engine) {
         EXPECT_EQ(kelvapi.count(code), 0u) << std::hex << code;

@@ -3,6 +3,7 @@
 // colour temperature.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -93,7 +94,7 @@ TEST_P(PanelTemperature, WhiteLandsOnTheTargetAndTheAreasAgree) {
     const TestPanel& panel = *std::get<0>(GetParam());
     const double kelvin = std::get<1>(GetParam());
     auto block = MakeBlock(panel, kelvin);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, block.get()), 0);
 
     const Xy white = WhiteOf(*block);
     const Xy target = TargetWhite(kelvin);
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelTemperature,
 TEST(EngineTemperature, LaptopPanelMovesOntoD65AtTheNeutral) {
     // Absolute by default: a panel whose own white is near 7000 K is pulled to D65.
     auto block = MakeBlock(LaptopPanel(), 6500);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, block.get()), 0);
     EXPECT_LT(block->outputRamp[2][255], 65535);
     EXPECT_EQ(block->outputRamp[0][255], 65535);
 }
@@ -125,14 +126,14 @@ TEST(EngineTemperature, LaptopPanelMovesOntoD65AtTheNeutral) {
 TEST(EngineTemperature, RelativeOptionKeepsTheNativeWhiteAtTheNeutral) {
     auto neutral = MakeBlock(LaptopPanel(), 6500);
     neutral->engineFlag = LUMORA_OPTION_RELATIVE;
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, neutral.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, neutral.get()), 0);
     ExpectIdentity(LaptopPanel(), *neutral);
 
     auto warm = MakeBlock(LaptopPanel(), 3400);
     warm->engineFlag = LUMORA_OPTION_RELATIVE;
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, warm.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, warm.get()), 0);
     auto absolute = MakeBlock(LaptopPanel(), 3400);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, absolute.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, absolute.get()), 0);
     // Warmer than the native white, but bluer than the absolute 3400 K, since
     // the native white is bluer than D65.
     const Xy native = LaptopPanel().white;
@@ -151,7 +152,7 @@ TEST(EngineTemperature, SrgbGainsMatchTheBlackbodyTable) {
                         {6500, {1.0, 1.0, 1.0}}};
     for (const Row& row : rows) {
         auto block = MakeBlock(SrgbPanel(), row.kelvin);
-        ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+        ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, block.get()), 0);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(block->outputRamp[c][255] / 65535.0, row.rgb[c], 0.01) << row.kelvin;
     }
 }
@@ -161,16 +162,17 @@ TEST(EngineTemperature, ClampedTo1000And25000Kelvin) {
     for (const auto& pair : pairs) {
         auto outside = MakeBlock(DisplayP3Panel(), pair[0]);
         auto edge = MakeBlock(DisplayP3Panel(), pair[1]);
-        ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, outside.get()), 0);
-        ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, edge.get()), 0);
+        ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, outside.get()), 0);
+        ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, edge.get()), 0);
         EXPECT_EQ(std::memcmp(outside->outputRamp, edge->outputRamp, sizeof(edge->outputRamp)), 0) << pair[0];
     }
 }
 
-TEST(EngineTemperature, TargetOutsideThePanelGamutClampsTheGain) {
-    // 1000 K lies beyond sRGB's red-green edge: blue would need a negative gain.
+TEST(EngineTemperature, TargetOutsideThePanelGamutLandsOnItsRedGreenEdge) {
+    // 1000 K lies beyond sRGB's red-green edge: the nearest white the panel
+    // can show has no blue.
     auto block = MakeBlock(SrgbPanel(), 1000);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, block.get()), 0);
     EXPECT_EQ(block->outputRamp[2][255], 0);
     EXPECT_EQ(block->outputRamp[0][255], 65535);
     ExpectAreasAgree(*block);
@@ -183,8 +185,8 @@ TEST(EngineTemperature, ComposedWithTheHostRamp) {
     auto halved = MakeBlock(DisplayP3Panel(), 3400);
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i) halved->inputRamp[c][i] = static_cast<uint16_t>(257 * (i / 2));
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, identity.get()), 0);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, halved.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, identity.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, halved.get()), 0);
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i) ASSERT_EQ(halved->outputRamp[c][i], identity->outputRamp[c][i / 2]);
     // The second NV table is the temperature curve alone, the same for both.
@@ -195,8 +197,8 @@ TEST(EngineTemperature, BrightnessScaleDimsWithoutMovingTheWhite) {
     auto full = MakeBlock(SrgbPanel(), 4500);
     auto dimmed = MakeBlock(SrgbPanel(), 4500);
     dimmed->lutDcModeScale = 0.5;
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, full.get()), 0);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, dimmed.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, full.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, dimmed.get()), 0);
     EXPECT_NEAR(dimmed->adjustedXYZ[10], 0.5 * full->adjustedXYZ[10], 1e-9);
     EXPECT_NEAR(WhiteOf(*dimmed).x, WhiteOf(*full).x, 1e-12);
     EXPECT_NEAR(dimmed->igclRamp[0][255], SrgbEncode(0.5), 1e-9);
@@ -204,25 +206,34 @@ TEST(EngineTemperature, BrightnessScaleDimsWithoutMovingTheWhite) {
 
     auto above = MakeBlock(SrgbPanel(), 4500);
     above->lutDcModeScale = 3.0;  // no brighter than full scale
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, above.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, above.get()), 0);
     EXPECT_EQ(std::memcmp(above->outputRamp, full->outputRamp, sizeof(full->outputRamp)), 0);
 }
 
-TEST(EngineGamutFlag, DciWhiteIsTheNeutral) {
+TEST(EngineGamutFlag, DciWhiteIsTheNeutralWhiteAndTemperaturesStayTemperatures) {
+    // Mode 7 under the flag: the DCI white, on any panel; a DCI panel is left as it is.
     auto dci = MakeBlock(DciP3Panel(), 6500);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, dci.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_NEUTRAL_WHITE, dci.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
     ExpectIdentity(DciP3Panel(), *dci);
-
     auto srgb = MakeBlock(SrgbPanel(), 6500);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, srgb.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_NEUTRAL_WHITE, srgb.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
     EXPECT_NEAR(WhiteOf(*srgb).x, kDciWhite.x, 1e-9);
     EXPECT_NEAR(WhiteOf(*srgb).y, kDciWhite.y, 1e-9);
 
-    // Away from the neutral the scale still warms: 3400 K is redder than the DCI white.
-    auto warm = MakeBlock(DciP3Panel(), 3400);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, warm.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
-    EXPECT_GT(WhiteOf(*warm).x, kDciWhite.x + 0.05);
-    ExpectAreasAgree(*warm);
+    // Mode 2 under the flag: the temperature's own chromaticity, as without it.
+    for (double kelvin : {3000.0, 6500.0, 9300.0}) {
+        auto with = MakeBlock(DisplayP3Panel(), kelvin);
+        auto without = MakeBlock(DisplayP3Panel(), kelvin);
+        ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, with.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
+        ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, without.get()), 0);
+        EXPECT_EQ(std::memcmp(with->adjustedXYZ, without->adjustedXYZ, sizeof(with->adjustedXYZ)), 0) << kelvin;
+        EXPECT_EQ(std::memcmp(with->outputRamp, without->outputRamp, sizeof(with->outputRamp)), 0) << kelvin;
+        ExpectAreasAgree(*with);
+    }
+    auto d65 = MakeBlock(DciP3Panel(), 6500);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, d65.get(), LUMORA_FLAG_DCI_NEUTRAL), 0);
+    EXPECT_NEAR(WhiteOf(*d65).x, kD65.x, 1e-9);
+    EXPECT_NEAR(WhiteOf(*d65).y, kD65.y, 1e-9);
 }
 
 TEST(EngineModes, InitGainAloneReturnsTheHostRampUnchanged) {
@@ -230,7 +241,8 @@ TEST(EngineModes, InitGainAloneReturnsTheHostRampUnchanged) {
         auto block = MakeBlock(LaptopPanel(), 3400);
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 256; ++i) block->inputRamp[c][i] = static_cast<uint16_t>(200 * i + 40 * c);
-        ASSERT_EQ(Engine::Get().Call(flag | LUMORA_MODE_INIT_GAIN, block.get()), 0);
+        ASSERT_EQ(EveryArea(block.get(), [&](EngineBlock* b) { return Engine::Get().Call(flag | LUMORA_MODE_INIT_GAIN, b); }),
+                  0);
         ExpectIdentity(LaptopPanel(), *block);
         ExpectAreasAgree(*block);
     }
@@ -239,7 +251,7 @@ TEST(EngineModes, InitGainAloneReturnsTheHostRampUnchanged) {
 TEST(EngineModes, NeutralWhiteAndNativeWhite) {
     // 7: the white moves onto D65 whatever Interval holds.
     auto neutral = MakeBlock(LaptopPanel(), 2000);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_NEUTRAL_WHITE, neutral.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_NEUTRAL_WHITE, neutral.get()), 0);
     EXPECT_NEAR(WhiteOf(*neutral).x, kD65.x, 1e-9);
     EXPECT_NEAR(WhiteOf(*neutral).y, kD65.y, 1e-9);
     ExpectAreasAgree(*neutral);
@@ -248,7 +260,7 @@ TEST(EngineModes, NeutralWhiteAndNativeWhite) {
     auto native = MakeBlock(LaptopPanel(), 2000);
     native->Interval = std::nan("");  // not read in this mode
     native->lutDcModeScale = 0.8;
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_NATIVE_WHITE, native.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_NATIVE_WHITE, native.get()), 0);
     EXPECT_NEAR(WhiteOf(*native).x, LaptopPanel().white.x, 1e-9);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(native->igclRamp[c][255], SrgbEncode(0.8), 1e-9);
     ExpectAreasAgree(*native);
@@ -257,22 +269,104 @@ TEST(EngineModes, NeutralWhiteAndNativeWhite) {
 TEST(EngineModes, GvModesApplyTheUserGains) {
     LumoraGvGains gv{LUMORA_GV_TAG, sizeof(LumoraGvGains), {1.0, 0.5, 0.25}};
     auto plain = MakeBlock(DisplayP3Panel(), 4500);
-    ASSERT_EQ(Engine::Get().InitAndRun(LUMORA_MODE_TEMPERATURE, plain.get()), 0);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, plain.get()), 0);
     // KELVAPI sends the GV mode without the gamut flag; the init gain's neutral holds.
     for (int32_t flag : {0, LUMORA_FLAG_DCI_NEUTRAL}) {
         auto user = MakeBlock(DisplayP3Panel(), 4500);
-        ASSERT_EQ(Engine::Get().Call(flag | LUMORA_MODE_INIT_GAIN, user.get()), 0);
-        ASSERT_EQ(Engine::Get().CallGv(LUMORA_MODE_GV_TEMPERATURE, user.get(), &gv), 0);
+        ASSERT_EQ(EveryArea(user.get(),
+                            [&](EngineBlock* b) {
+                                const int32_t init = Engine::Get().Call(flag | LUMORA_MODE_INIT_GAIN, b);
+                                return init != 0 ? init : Engine::Get().CallGv(LUMORA_MODE_GV_TEMPERATURE, b, &gv);
+                            }),
+                  0);
         ExpectAreasAgree(*user);
         if (flag != 0) continue;
         const std::array<double, 3> base = GainsFromAdjusted(DisplayP3Panel(), *plain);
         const std::array<double, 3> got = GainsFromAdjusted(DisplayP3Panel(), *user);
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], base[c] * gv.gain[c], 1e-12) << c;
     }
-    auto native = MakeBlock(SrgbPanel(), 4500);
+    auto native = MakeBlock(SrgbPanel(), 4500, KELVAPI_VENDOR_IGCL);
     ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_INIT_GAIN, native.get()), 0);
     ASSERT_EQ(Engine::Get().CallGv(LUMORA_MODE_GV_NATIVE_WHITE, native.get(), &gv), 0);
     EXPECT_NEAR(native->igclRamp[1][255], SrgbEncode(0.5), 1e-9);
+}
+
+// Which area each VendorCode gets; the others keep what they held.
+TEST(EngineAreas, OnlyTheAreaOfTheVendorCodeIsWritten) {
+    struct Row {
+        int32_t vendorCode;
+        bool ramp16, igcl, nv;
+    };
+    const Row rows[] = {{KELVAPI_VENDOR_CUI, true, false, false},  {KELVAPI_VENDOR_AMD, true, false, false},
+                        {KELVAPI_VENDOR_WIN, true, false, false},  {KELVAPI_VENDOR_QCOM_GAMUT, true, false, false},
+                        {KELVAPI_VENDOR_IGCL, false, true, false}, {KELVAPI_VENDOR_NV, false, false, true},
+                        {9, true, true, true}};
+    constexpr unsigned char kMark = 0xA5;
+    const auto marked = [&](const void* area, std::size_t size) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(area);
+        return std::all_of(bytes, bytes + size, [&](unsigned char b) { return b == kMark; });
+    };
+    const auto mark = [&](EngineBlock& b) {
+        std::memset(b.outputRamp, kMark, sizeof(b.outputRamp));
+        std::memset(b.igclRamp, kMark, sizeof(b.igclRamp));
+        std::memset(b.nvTable1, kMark, sizeof(b.nvTable1));
+        std::memset(b.nvTable2, kMark, sizeof(b.nvTable2));
+    };
+    const auto check = [&](const EngineBlock& b, const Row& row, const char* call) {
+        EXPECT_EQ(!marked(b.outputRamp, sizeof(b.outputRamp)), row.ramp16) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.igclRamp, sizeof(b.igclRamp)), row.igcl) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.nvTable1, sizeof(b.nvTable1)), row.nv) << row.vendorCode << " " << call;
+        EXPECT_EQ(!marked(b.nvTable2, sizeof(b.nvTable2)), row.nv) << row.vendorCode << " " << call;
+        EXPECT_EQ(b.adjustedXYZValid, 1);
+        EXPECT_EQ(b.outputRampValid, 1);
+    };
+    for (const Row& row : rows) {
+        auto block = MakeBlock(LaptopPanel(), 3400, row.vendorCode);
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_INIT_GAIN, block.get()), 0);
+        check(*block, row, "init gain");
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_TEMPERATURE, block.get()), 0);
+        check(*block, row, "main call");
+        EXPECT_GT(WhiteOf(*block).x, LaptopPanel().white.x + 0.05);
+        mark(*block);
+        ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_FACTORY, block.get()), 0);
+        check(*block, row, "factory");
+    }
+}
+
+// engineFlag bit 1: the panel follows v^gamma, so encode(g * decode(v)) is
+// the straight line g^(1/gamma) * v, composed with the host's ramp.
+TEST(EnginePanelGamma, CurvesFollowThePanelsPowerLaw) {
+    const double gamma = 2.2;
+    const auto withGamma = [&](double kelvin) {
+        auto block = MakeBlock(DisplayP3Panel(), kelvin);
+        block->engineFlag = LUMORA_OPTION_PANEL_GAMMA;
+        std::memcpy(&block->engineValue1, &gamma, sizeof(gamma));
+        return block;
+    };
+    auto neutral = withGamma(6500);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, neutral.get()), 0);
+    ExpectIdentity(DisplayP3Panel(), *neutral);
+
+    auto warm = withGamma(3000);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) warm->inputRamp[c][i] = static_cast<uint16_t>(200 * i + 40 * c);
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, warm.get()), 0);
+    const std::array<double, 3> g = GainsFromAdjusted(DisplayP3Panel(), *warm);
+    for (int c = 0; c < 3; ++c) {
+        const double slope = std::pow(g[c], 1 / gamma);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_NEAR(warm->igclRamp[c][i], slope * warm->inputRamp[c][i] / 65535.0, 1e-12) << c << "/" << i;
+        for (int j = 0; j < 1024; ++j) ASSERT_NEAR(warm->nvTable2[j][c], slope * j / 1023.0, 1e-6) << c << "/" << j;
+    }
+    ExpectAreasAgree(*warm);
+
+    // Relative mode and the gamma bit together.
+    auto relative = withGamma(6500);
+    relative->engineFlag |= LUMORA_OPTION_RELATIVE;
+    ASSERT_EQ(Engine::Get().InitAndRunEveryArea(LUMORA_MODE_TEMPERATURE, relative.get()), 0);
+    ExpectIdentity(DisplayP3Panel(), *relative);
 }
 
 // The factory entry's block: the caller's ramps at inputRamp and factoryRamp,
@@ -294,7 +388,7 @@ TEST(EngineFactory, BalancesTheFactoryRampOntoD65) {
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i) ramps[c][i] = static_cast<uint16_t>(256 * i);
     auto laptop = FactoryBlock(LaptopPanel(), ramps);
-    ASSERT_EQ(Engine::Get().Call(LUMORA_MODE_FACTORY, laptop.get()), 0);
+    ASSERT_EQ(EveryArea(laptop.get(), [](EngineBlock* b) { return Engine::Get().Call(LUMORA_MODE_FACTORY, b); }), 0);
     EXPECT_NEAR(WhiteOf(*laptop).x, kD65.x, 1e-9);
     EXPECT_NEAR(WhiteOf(*laptop).y, kD65.y, 1e-9);
     ExpectAreasAgree(*laptop);

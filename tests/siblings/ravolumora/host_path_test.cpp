@@ -130,9 +130,11 @@ std::string ScratchProfile() {
     return kelvapi::test::NarrowPath(folder / "panel.icc");
 }
 
-TEST_F(HostPath, DciGamutMakesTheDciWhiteTheNeutral) {
-    // GamutMode 2 makes KELVAPI send 0x81 and 0x82: at 6500 K a panel whose
-    // white is the DCI white is left as it is, and an sRGB panel moves onto it.
+TEST_F(HostPath, DciGamutMakesTheDciWhiteTheNeutralWhite) {
+    // GamutMode 2 makes KELVAPI send the 0x80 flag. The neutral-white mode
+    // (the host's 5) then aims at the DCI white: a panel whose white is the
+    // DCI white is left as it is, and an sRGB panel moves onto it. A
+    // temperature stays its own chromaticity: 6500 K leaves the sRGB panel alone.
     const std::string profile = ScratchProfile();
     ColorSettings dci = LaptopSettings(6500);
     const std::array<double, 12> dciXyz = PanelXyz(DciP3Panel());
@@ -140,17 +142,21 @@ TEST_F(HostPath, DciGamutMakesTheDciWhiteTheNeutral) {
     dci.GamutMode = KELVAPI_GAMUT_DCI_P3;
     dci.icmPath = profile.c_str();
     RampResultU16 same{};
-    ASSERT_EQ(Ramp("KELVAPI_WIN")(2, &dci, &same.header, nullptr), 0);
+    ASSERT_EQ(Ramp("KELVAPI_WIN")(5, &dci, &same.header, nullptr), 0);
     EXPECT_EQ(std::memcmp(same.ramp, dci.inputRamp, sizeof(same.ramp)), 0);
 
     ColorSettings srgb = dci;
     const std::array<double, 12> srgbXyz = PanelXyz(SrgbPanel());
     std::memcpy(srgb.panelXYZ, srgbXyz.data(), sizeof(srgb.panelXYZ));
     RampResultU16 moved{};
-    ASSERT_EQ(Ramp("KELVAPI_WIN")(2, &srgb, &moved.header, nullptr), 0);
+    ASSERT_EQ(Ramp("KELVAPI_WIN")(5, &srgb, &moved.header, nullptr), 0);
     const Xy white = ChromaticityOf(moved.header.adjustedXYZ + 9);
     EXPECT_NEAR(white.x, 0.314, 1e-9);
     EXPECT_NEAR(white.y, 0.351, 1e-9);
+
+    RampResultU16 neutral{};
+    ASSERT_EQ(Ramp("KELVAPI_WIN")(2, &srgb, &neutral.header, nullptr), 0);
+    EXPECT_EQ(std::memcmp(neutral.ramp, srgb.inputRamp, sizeof(neutral.ramp)), 0);
 }
 
 TEST_F(HostPath, FactoryBalancesOntoD65) {

@@ -1,10 +1,13 @@
 // The white locus against tabulated CIE whites, its continuity across the
-// Planckian-daylight blend, and the transfer function's round trip.
+// Planckian-daylight blend, the transfer functions' round trips and the
+// nearest reachable white.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "siblings/ravolumora/colour_math.h"
+#include "siblings/ravolumora/panel.h"
+#include "siblings/ravolumora/reachable_white.h"
 #include "siblings/ravolumora/transfer.h"
 #include "siblings/ravolumora/white_locus.h"
 
@@ -56,6 +59,62 @@ TEST(Transfer, RoundTripAndBranchEdges) {
     EXPECT_NEAR(SrgbDecode(0.04045), 0.04045 / 12.92, 1e-15);
     EXPECT_NEAR(SrgbDecode(0.5), 0.21404114048223255, 1e-12);
     EXPECT_DOUBLE_EQ(SrgbDecode(1.0), 1.0);
+}
+
+TEST(Transfer, PanelGammaRoundTrip) {
+    for (double gamma : {1.0, 1.8, 2.2, 4.0}) {
+        const Transfer transfer{gamma};
+        EXPECT_FALSE(transfer.IsSrgb());
+        for (int i = 0; i <= 100; ++i) ASSERT_NEAR(transfer.Encode(transfer.Decode(i / 100.0)), i / 100.0, 1e-12) << gamma;
+        EXPECT_NEAR(transfer.Decode(0.5), std::pow(0.5, gamma), 1e-15);
+    }
+    EXPECT_EQ(Transfer{}.Decode(0.5), SrgbDecode(0.5));
+}
+
+Panel SrgbModel() {
+    double xyz[12];
+    const Chromaticity corners[4] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, kD65};
+    for (int p = 0; p < 4; ++p)
+        for (int r = 0; r < 3; ++r) xyz[3 * p + r] = XyzFromChromaticity(corners[p])[r];
+    Panel panel{};
+    EXPECT_TRUE(BuildPanel(xyz, panel));
+    return panel;
+}
+
+double UvDistance(Chromaticity a, Chromaticity b) {
+    const Uv p = UvOf(a), q = UvOf(b);
+    return std::hypot(p.u - q.u, p.v - q.v);
+}
+
+TEST(ReachableWhite, InsideStaysOutsideGoesToTheNearestEdgePoint) {
+    const Panel panel = SrgbModel();
+    const Chromaticity inside{0.40, 0.39};
+    const Chromaticity same = NearestReachable(panel, inside);
+    EXPECT_EQ(same.x, inside.x);
+    EXPECT_EQ(same.y, inside.y);
+
+    // Beyond the red-green edge (x + y > 0.97 there): the point lands on the
+    // edge, and the step to it in uv is square to the edge.
+    const Chromaticity outside{0.56, 0.44};
+    const Chromaticity edge = NearestReachable(panel, outside);
+    const Uv red = UvOf({0.64, 0.33}), green = UvOf({0.30, 0.60}), p = UvOf(edge), q = UvOf(outside);
+    const double cross = (green.u - red.u) * (p.v - red.v) - (green.v - red.v) * (p.u - red.u);
+    EXPECT_NEAR(cross, 0.0, 1e-12);
+    EXPECT_NEAR((green.u - red.u) * (q.u - p.u) + (green.v - red.v) * (q.v - p.v), 0.0, 1e-12);
+    const Vec3 gains = GainsForTarget(panel, XyzFromChromaticity(outside));
+    EXPECT_EQ(gains[2], 0.0);
+    EXPECT_EQ(std::fmax(gains[0], gains[1]), 1.0);
+    // No other point of the edge is nearer.
+    for (double t = 0; t <= 1; t += 0.01) {
+        const Chromaticity other = ChromaticityOfUv(Uv{red.u + t * (green.u - red.u), red.v + t * (green.v - red.v)});
+        ASSERT_GE(UvDistance(other, outside) + 1e-15, UvDistance(edge, outside)) << t;
+    }
+
+    // Far past the red corner the corner itself is nearest: only red lights.
+    const Vec3 corner = GainsForTarget(panel, XyzFromChromaticity(Chromaticity{0.72, 0.27}));
+    EXPECT_EQ(corner[0], 1.0);
+    EXPECT_EQ(corner[1], 0.0);
+    EXPECT_EQ(corner[2], 0.0);
 }
 
 TEST(ColourMath, BradfordMapsTheSourceWhiteOntoTheTarget) {
