@@ -2,6 +2,8 @@
 // the fake siblings: mode remapping, the gamut flag, the engine dispatch,
 // every failure's status and what the result record then holds, the log.
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "kelvapi/spine/export_fixture.h"
@@ -209,6 +211,28 @@ TEST_F(RampExportTest, NullRecordsAreRefusedBeforeTheLogIsTouched) {
     }
     EXPECT_EQ(engine_->callCount, 0);
     EXPECT_EQ(ReadLogBytes(), "sentinel");
+}
+
+TEST_F(RampExportTest, ALinkAtTheLogPathEndsTheCallAsALogThatCannotBeCreated) {
+    Install("win-log-link");
+    const std::filesystem::path target = FreshFolder("win-log-link-target") / "other.txt";
+    WriteFileBytes(target, "not the log");
+    std::error_code error;
+    std::filesystem::remove(LogFilePath(), error);
+    std::filesystem::create_symlink(target, LogFilePath(), error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+    ColorSettings settings = MakeHostSettings();
+    RampResultU16 result = PrefilledResult();
+
+    testing::internal::CaptureStdout();
+    const int32_t status = Ramp("KELVAPI_WIN")(2, &settings, &result.header, nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    std::filesystem::remove(LogFilePath(), error);
+
+    EXPECT_EQ(status, kUnavailable);
+    EXPECT_EQ(printed, "Create log file failed...\n");
+    EXPECT_EQ(engine_->callCount, 0);
+    EXPECT_EQ(ReadFileBytes(target), "not the log");
 }
 
 }  // namespace
