@@ -28,7 +28,8 @@ void PlantOldLog(const std::string& path, std::size_t bytes) {
     std::string chunk;
     while (chunk.size() < (std::size_t{1} << 20)) chunk += line;
     chunk.resize(std::size_t{1} << 20);
-    for (std::size_t written = 0; written < bytes; written += chunk.size()) std::fwrite(chunk.data(), 1, chunk.size(), file);
+    for (std::size_t written = 0; written < bytes; written += chunk.size())
+        std::fwrite(chunk.data(), 1, chunk.size(), file);
     std::fflush(file);
 #if defined(_WIN32)
     _commit(_fileno(file));
@@ -77,7 +78,8 @@ std::vector<ExtraBenchmark> PlainCallExtras(BenchContext& context, FloorCall& fl
 void PrintPlainCallExtras(const Timings& timings) {
     double oursPlain = 0.0;
     double floorTruncate = 0.0;
-    const bool base = Find(timings, "ours/WIN/none", oursPlain) && Find(timings, "floor-piece/log-truncate", floorTruncate);
+    const bool base =
+        Find(timings, "ours/WIN/none", oursPlain) && Find(timings, "floor-piece/log-truncate", floorTruncate);
     std::printf("\n%-10s %22s %24s %12s\n", "old log", "ours: extra per call us", "floor truncate: extra us",
                 "ours/floor");
     for (const OldLogSize& size : kOldLogs) {

@@ -39,15 +39,18 @@ void AppendRecord(std::FILE* file, const char* message) {
 // missing. Null when it cannot be created or what is at its path is not a
 // plain file of its own (a link, a FIFO, a second name of another file).
 platform::UniqueFile OpenLogForAppend() {
+    using platform::OwnFileOpen;
+    const char* path = platform::LogFilePath();
     platform::OwnFileOutcome outcome = platform::OwnFileOutcome::Failed;
-    platform::UniqueFile file = platform::OpenOwnFileForAppend(platform::LogFilePath(), platform::OwnFileOpen::Existing, outcome);
+    platform::UniqueFile file = platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
     if (outcome != platform::OwnFileOutcome::Missing) return file;
-    if (platform::OpenOwnFileForAppend(platform::LogFilePath(), platform::OwnFileOpen::CreateNew, outcome) == nullptr)
-        return nullptr;
+    const bool created = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, outcome) != nullptr;
+    // Another writer may have created it meanwhile; it is then opened as it is.
+    if (!created && outcome != platform::OwnFileOutcome::Exists) return nullptr;
     // The permission change logs into the new file itself, so a new log
     // begins with its record.
-    LowerLogFilePermission();
-    return platform::OpenOwnFileForAppend(platform::LogFilePath(), platform::OwnFileOpen::Existing, outcome);
+    if (created) LowerLogFilePermission();
+    return platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
 }
 
 bool EndsWithNewline(const char* format, va_list args) {
