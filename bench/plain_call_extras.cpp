@@ -1,5 +1,7 @@
 #include "plain_call_extras.h"
 
+#include "least_maths.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +19,11 @@ struct OldLogSize {
     const char* label;
     std::size_t bytes;
 };
+// The panel and temperature of the ramp cases (bench_cases.cpp).
+const double kBenchPanelXyz[12] = {0.479724, 0.226131, 0.000141, 0.267746, 0.695032, 0.043786,
+                                   0.200700, 0.078837, 1.056683, 0.948171, 1.000000, 1.100610};
+constexpr double kBenchKelvin = 4500.0;
+
 const OldLogSize kOldLogs[] = {{"1MB", std::size_t{1} << 20}, {"16MB", std::size_t{16} << 20}};
 
 // A log as a long run of CreateGamutMapping calls (which append without
@@ -61,6 +68,12 @@ std::vector<ExtraBenchmark> PlainCallExtras(BenchContext& context, FloorCall& fl
         extras.push_back({std::string("ours/WIN/none/old-log-") + size.label, plant,
                           [&context, &plainWin] { return context.Run(plainWin) == 0; }});
     }
+    for (ResultArea area : {ResultArea::Ramp16, ResultArea::IgclDoubles, ResultArea::NvTables}) {
+        extras.push_back({LeastMathsName(area), nullptr, [area] {
+                              volatile double sink = ComputeLeastMaths(area, kBenchPanelXyz, kBenchKelvin);
+                              return sink > 0.0;
+                          }});
+    }
 #if defined(_WIN32)
     extras.push_back({"floor-piece/icacls-start", nullptr, [&floor] {
                           floor.StartIcacls();
@@ -76,6 +89,7 @@ std::vector<ExtraBenchmark> PlainCallExtras(BenchContext& context, FloorCall& fl
 }
 
 void PrintPlainCallExtras(const Timings& timings) {
+    PrintNoGamutBounds(timings);
     double oursPlain = 0.0;
     double floorTruncate = 0.0;
     const bool base =

@@ -20,12 +20,14 @@ struct ExtraBenchmark {
     std::function<bool()> call;     // timed; false on failure
 };
 
-// Run before any gamut call, which leaves the siblings loaded. plainWin is
+// Also the least maths of each result area. Run before any gamut call,
+// which leaves the siblings loaded. plainWin is
 // the case "WIN/none"; context and floor outlive the benchmarks.
 std::vector<ExtraBenchmark> PlainCallExtras(BenchContext& context, FloorCall& floor, const CallCase& plainWin);
 
-// The old log's cost against the file system's, and (on Windows) the plain
-// call against the same call with icacls started.
+// The no-gamut ramp calls against their bounds (least_maths.h), the old
+// log's cost against the file system's, and (on Windows) the plain call
+// against the same call with icacls started.
 void PrintPlainCallExtras(const Timings& timings);
 
 }  // namespace kelvbench
