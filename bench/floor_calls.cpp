@@ -9,6 +9,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <aclapi.h>
 #include <shellapi.h>
 #include <io.h>
 #include <cwchar>
@@ -104,8 +105,53 @@ void FloorCall::AppendLogRecord() {
 void FloorCall::ChangePermission() {
     if (!Exists(logPath_)) return;
 #if defined(_WIN32)
-    // As the library does it: icacls from the system folder, started through
-    // the shell with a hidden window, not waited for.
+    // As the library does it: Everyone's modify entry merged into the DACL
+    // when it is not there yet.
+    const std::wstring widePath(logPath_.begin(), logPath_.end());
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(widePath.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return;
+    BYTE everyone[SECURITY_MAX_SID_SIZE] = {};
+    DWORD size = sizeof(everyone);
+    CreateWellKnownSid(WinWorldSid, nullptr, everyone, &size);
+    const DWORD modify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+    bool granted = false;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount && !granted; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) break;
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        granted = allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                  EqualSid(reinterpret_cast<PSID>(&allowed->SidStart), everyone) && (allowed->Mask & modify) == modify;
+    }
+    if (!granted) {
+        EXPLICIT_ACCESS_W grant{};
+        grant.grfAccessPermissions = modify;
+        grant.grfAccessMode = GRANT_ACCESS;
+        grant.grfInheritance = NO_INHERITANCE;
+        grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        grant.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        grant.Trustee.ptstrName = reinterpret_cast<LPWSTR>(everyone);
+        PACL merged = nullptr;
+        if (SetEntriesInAclW(1, &grant, dacl, &merged) == ERROR_SUCCESS) {
+            SetNamedSecurityInfoW(const_cast<LPWSTR>(widePath.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, merged, nullptr);
+            LocalFree(merged);
+        }
+    }
+    LocalFree(descriptor);
+#else
+    struct stat status {};
+    if (stat(logPath_.c_str(), &status) != 0) return;
+    chmod(logPath_.c_str(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+#endif
+}
+
+#if defined(_WIN32)
+void FloorCall::StartIcacls() {
+    // As the library once did it on every call: icacls from the system
+    // folder, started through the shell with a hidden window, not waited for.
     const std::wstring widePath(logPath_.begin(), logPath_.end());
     wchar_t parameters[MAX_PATH] = {};
     std::swprintf(parameters, MAX_PATH, L"\"%ls\" /grant *S-1-1-0:M", widePath.c_str());
@@ -114,12 +160,8 @@ void FloorCall::ChangePermission() {
     if (length == 0 || length + 12 >= MAX_PATH) return;
     std::wcscat(tool, L"\\icacls.exe");
     ShellExecuteW(nullptr, L"open", tool, parameters, nullptr, SW_HIDE);
-#else
-    struct stat status {};
-    if (stat(logPath_.c_str(), &status) != 0) return;
-    chmod(logPath_.c_str(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
-#endif
 }
+#endif
 
 void FloorCall::ReadHeader(const std::string& profilePath) {
     std::FILE* file = std::fopen(profilePath.c_str(), "rb");

@@ -16,6 +16,7 @@ struct FloorCounts {
     int logTruncates = 0;       // open the log for writing (truncate) and close it
     int logRecords = 0;         // each: existence test, time stamp, open for appending, write, close
     int permissionChanges = 0;  // each: existence test, then the permission change of the log file
+                                // (chmod; on Windows the Everyone entry merged into the DACL)
     int headerReads = 0;        // each: open the profile, read its 128-byte header, find its size, close
 };
 
@@ -33,6 +34,11 @@ public:
     void TruncateLog();
     void AppendLogRecord();
     void ChangePermission();
+#if defined(_WIN32)
+    // The permission change as a started icacls, for timing the plain call
+    // as it was before the change was made in process.
+    void StartIcacls();
+#endif
     static void ReadHeader(const std::string& profilePath);
 
 private:

@@ -12,6 +12,7 @@
 #include "bench_cases.h"
 #include "bench_report.h"
 #include "lcms_edit.h"
+#include "plain_call_extras.h"
 #include "plain_copy.h"
 
 namespace kelvbench {
@@ -120,6 +121,8 @@ int Main(int argc, char** argv) {
     FloorCall floor(context.installFolder(), context.logPath());
     const std::vector<CallCase> cases = context.Cases();
     RegisterFloorPieces(floor);  // before any gamut call, which leaves the siblings loaded
+    for (const ExtraBenchmark& extra : PlainCallExtras(context, floor, cases.front()))
+        RegisterReference(extra.name, extra.prepare ? extra.prepare : [] {}, extra.call);
     for (const CallCase& c : cases) RegisterCase(context, floor, c);
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) RegisterReferences(context, p);
 
@@ -127,6 +130,7 @@ int Main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintComparison(context, cases, reporter.timings);
+    PrintPlainCallExtras(reporter.timings);
     return 0;
 }
 

@@ -19,6 +19,7 @@
 
 #include "bench_cases.h"
 #include "bench_report.h"
+#include "plain_call_extras.h"
 #include "plain_copy.h"
 #if defined(KELVAPI_BENCH_WITH_LCMS)
 #include "lcms_edit.h"
@@ -121,6 +122,8 @@ bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases)
     FloorCall floor(context.installFolder(), context.logPath());
     // Before any gamut call, which leaves the siblings loaded.
     bool ok = RunFloorPieces(floor, runner);
+    for (const ExtraBenchmark& extra : PlainCallExtras(context, floor, cases.front()))
+        ok &= runner.Run(extra.name, extra.prepare, extra.call);
     for (CallCase& c : cases) {
         const bool refresh = BenchContext::EditsProfile(c) || c.kind == CallKind::CreateGamutMapping;
         ok &= runner.Run(OursName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
@@ -163,6 +166,7 @@ int Main(int argc, char** argv) {
     Runner runner(options);
     const bool ok = RunAll(context, runner, cases);
     PrintComparison(context, cases, runner.timings());
+    PrintPlainCallExtras(runner.timings());
     return ok ? 0 : 1;
 }
 

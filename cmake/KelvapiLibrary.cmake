@@ -1,3 +1,13 @@
+include(CheckLinkerFlag)
+
+# ELF: code and read-only data in one mapping instead of a separate code
+# segment with its own alignment, so each load of a library maps two
+# segments rather than four. The siblings are loaded and released on every
+# call, and each mapping costs its mmap and page faults.
+if(NOT WIN32 AND NOT APPLE)
+  check_linker_flag(CXX "LINKER:-z,noseparate-code" KELVAPI_LINKER_NOSEPARATE_CODE)
+endif()
+
 # kelvapi_shared_library(<target> <output name> SOURCES ...)
 # A run-time loaded library with plain C exports: "<name>.dll" on Windows,
 # "lib<name>.so" on POSIX, always in the build's bin folder.
@@ -7,6 +17,9 @@ function(kelvapi_shared_library target output_name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
   if(WIN32)
     set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+  endif()
+  if(KELVAPI_LINKER_NOSEPARATE_CODE)
+    target_link_options(${target} PRIVATE "LINKER:-z,noseparate-code")
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
   if(ARG_LIBS)

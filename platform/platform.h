@@ -41,9 +41,13 @@ void ReleaseModule(ModuleHandle module);
 bool FileExists(const wchar_t* path);
 bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination);
 
-// Grants the group Everyone modify access to the file, in the background on
-// Windows (icacls started hidden, not waited for), at once on POSIX (chmod).
-void GrantEveryoneModify(const wchar_t* path);
+// Grants the group Everyone modify access to the file, at once: on Windows
+// by merging an Everyone entry into the file's DACL (icacls is started, not
+// waited for, only when that fails), on POSIX by chmod. Acts only on a
+// regular file with a single link, never through a link in the final
+// component (platform/own_file.h).
+enum class PermissionOutcome { Granted, AlreadyGranted, ToolStarted, Refused, Failed };
+PermissionOutcome GrantEveryoneModify(const wchar_t* path);
 
 // Narrow text to wide, in the code page every step of the library reads
 // narrow paths in: the ANSI code page on Windows, byte for byte on POSIX.

@@ -68,13 +68,6 @@ bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination) {
     return ok;
 }
 
-void GrantEveryoneModify(const wchar_t* path) {
-    const std::string narrow = WideToNarrow(path);
-    struct stat status {};
-    if (stat(narrow.c_str(), &status) != 0) return;
-    chmod(narrow.c_str(), (status.st_mode & 07777) | S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
-}
-
 // Paths are byte strings here: each byte becomes the wide character of the
 // same value and back, so a path survives the round trip unchanged.
 bool NarrowToWide(const char* text, wchar_t* out, std::size_t capacity) {

@@ -1,10 +1,9 @@
-// The platform layer on Windows: the module loader, CopyFileW, icacls started
-// through the shell, and the fixed paths of a Windows installation.
+// The platform layer on Windows: the module loader, CopyFileW and the fixed
+// paths of a Windows installation.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 #include <io.h>
 
@@ -67,18 +66,6 @@ bool FileExists(const wchar_t* path) { return _waccess(path, 0) == 0; }
 
 bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination) {
     return CopyFileW(source, destination, FALSE) != 0;
-}
-
-void GrantEveryoneModify(const wchar_t* path) {
-    wchar_t parameters[kMaxWidePath] = {};
-    if (std::swprintf(parameters, kMaxWidePath, L"\"%ls\" /grant *S-1-1-0:M", path) < 0) return;
-    // icacls by its full path in the system folder, so that a same-named
-    // program in the current folder is never started instead.
-    wchar_t tool[kMaxWidePath] = {};
-    const UINT length = GetSystemDirectoryW(tool, static_cast<UINT>(kMaxWidePath));
-    if (length == 0 || length + 12 >= kMaxWidePath) return;
-    std::wcscat(tool, L"\\icacls.exe");
-    ShellExecuteW(nullptr, L"open", tool, parameters, nullptr, SW_HIDE);
 }
 
 bool NarrowToWide(const char* text, wchar_t* out, std::size_t capacity) {

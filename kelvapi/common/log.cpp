@@ -1,5 +1,7 @@
 // The diagnostic log. Every record opens and closes the file, so nothing
-// stays open between calls and a crash of the host loses no record.
+// stays open between calls and a crash of the host loses no record. The log
+// sits at a fixed path in a folder others may write to, so it is written
+// only when it is a plain file of its own, never through a link.
 #include "kelvapi/common/log.h"
 
 #include <cstdarg>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "kelvapi/common/status.h"
+#include "platform/own_file.h"
 #include "platform/platform.h"
 
 namespace kelvapi {
@@ -19,34 +22,35 @@ namespace {
 // most; the quotes and " /grant *S-1-1-0:M" take 20 of them.
 constexpr std::size_t kMaxPermissionPath = 239;
 
-bool LogFileExists() {
-    std::FILE* file = std::fopen(platform::LogFilePath(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
-bool CreateLogFile() {
-    std::FILE* file = std::fopen(platform::LogFilePath(), "w");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 void LowerLogFilePermission() {
     wchar_t widePath[platform::kMaxWidePath] = {};
     if (platform::NarrowToWide(platform::LogFilePath(), widePath, platform::kMaxWidePath))
         LowerFilePermission(widePath);
 }
 
-void AppendRecord(const char* message) {
+void AppendRecord(std::FILE* file, const char* message) {
     char stamp[100] = {};
     std::tm local{};
     if (platform::ToLocalTime(std::time(nullptr), local)) std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
-    std::FILE* file = std::fopen(platform::LogFilePath(), "a+");
-    if (file == nullptr) return;
     std::fprintf(file, "[%s] %s", stamp, message);
-    std::fclose(file);
+}
+
+// The log as a stream to append to, created (and opened to everyone) when
+// missing. Null when it cannot be created or what is at its path is not a
+// plain file of its own (a link, a FIFO, a second name of another file).
+platform::UniqueFile OpenLogForAppend() {
+    using platform::OwnFileOpen;
+    const char* path = platform::LogFilePath();
+    platform::OwnFileOutcome outcome = platform::OwnFileOutcome::Failed;
+    platform::UniqueFile file = platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
+    if (outcome != platform::OwnFileOutcome::Missing) return file;
+    const bool created = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, outcome) != nullptr;
+    // Another writer may have created it meanwhile; it is then opened as it is.
+    if (!created && outcome != platform::OwnFileOutcome::Exists) return nullptr;
+    // The permission change logs into the new file itself, so a new log
+    // begins with its record.
+    if (created) LowerLogFilePermission();
+    return platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
 }
 
 bool EndsWithNewline(const char* format, va_list args) {
@@ -71,11 +75,8 @@ bool EndsWithNewline(const char* format, va_list args) {
 
 void WriteLog(const char* message) {
     if (message == nullptr) return;
-    if (!LogFileExists()) {
-        if (!CreateLogFile()) return;
-        LowerLogFilePermission();
-    }
-    AppendRecord(message);
+    platform::UniqueFile file = OpenLogForAppend();
+    if (file != nullptr) AppendRecord(file.get(), message);
 }
 
 void LogF(const char* format, ...) {
@@ -98,12 +99,10 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
-    std::FILE* file = std::fopen(platform::LogFilePath(), "w+");
-    if (file == nullptr) {
+    if (platform::CreateOrTruncateOwnFile(platform::LogFilePath()) != platform::OwnFileOutcome::Opened) {
         platform::PrintOut("Create log file failed...\n");
         return ERR_LIBRARY_UNAVAILABLE;
     }
-    std::fclose(file);
     LowerLogFilePermission();
     return STATUS_OK;
 }
@@ -120,7 +119,16 @@ void LowerFilePermission(const wchar_t* path) {
         WriteLog("[LowerFilePermission] Path rejected!!!\n");
         return;
     }
-    platform::GrantEveryoneModify(path);
+    switch (platform::GrantEveryoneModify(path)) {
+        case platform::PermissionOutcome::Refused:
+            // A link or a second name would open another file to everyone.
+            WriteLog("[LowerFilePermission] Not a regular file with a single link!!!\n");
+            break;
+        case platform::PermissionOutcome::Failed:
+            WriteLog("[LowerFilePermission] Permission change failed!!!\n");
+            break;
+        default: break;
+    }
 }
 
 }  // namespace kelvapi

@@ -2,6 +2,9 @@
 // the fake siblings: mode remapping, the gamut flag, the engine dispatch,
 // every failure's status and what the result record then holds, the log.
 #include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
 #include <vector>
 
 #include "kelvapi/spine/export_fixture.h"
@@ -209,6 +212,45 @@ TEST_F(RampExportTest, NullRecordsAreRefusedBeforeTheLogIsTouched) {
     }
     EXPECT_EQ(engine_->callCount, 0);
     EXPECT_EQ(ReadLogBytes(), "sentinel");
+}
+
+TEST_F(RampExportTest, ALinkAtTheLogPathEndsTheCallAsALogThatCannotBeCreated) {
+    Install("win-log-link");
+    const std::filesystem::path target = FreshFolder("win-log-link-target") / "other.txt";
+    using MakeLink = void (*)(const std::filesystem::path&, const std::filesystem::path&, std::error_code&);
+    const struct {
+        const char* name;
+        MakeLink make;
+    } links[] = {
+        {"symbolic link", [](const std::filesystem::path& to, const std::filesystem::path& at,
+                             std::error_code& error) { std::filesystem::create_symlink(to, at, error); }},
+        {"hard link", [](const std::filesystem::path& to, const std::filesystem::path& at,
+                         std::error_code& error) { std::filesystem::create_hard_link(to, at, error); }},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        WriteFileBytes(target, "not the log");
+        std::error_code error;
+        std::filesystem::remove(LogFilePath(), error);
+        link.make(target, LogFilePath(), error);
+        if (error) {
+            std::cout << "skipped (cannot be made here): " << link.name << "\n";
+            continue;
+        }
+        std::memset(engine_, 0, sizeof(*engine_));
+        ColorSettings settings = MakeHostSettings();
+        RampResultU16 result = PrefilledResult();
+
+        testing::internal::CaptureStdout();
+        const int32_t status = Ramp("KELVAPI_WIN")(2, &settings, &result.header, nullptr);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        std::filesystem::remove(LogFilePath(), error);
+
+        EXPECT_EQ(status, kUnavailable);
+        EXPECT_EQ(printed, "Create log file failed...\n");
+        EXPECT_EQ(engine_->callCount, 0);
+        EXPECT_EQ(ReadFileBytes(target), "not the log");
+    }
 }
 
 }  // namespace
