@@ -53,7 +53,7 @@ std::string MonitorName(const std::vector<uint8_t>& b) {
 }
 
 void CheckChromaticity(const std::string& source, const char* name, const kelvapi::colour3::Chromaticity& c) {
-    if (c.x <= 0 || c.y <= 0 || c.x + c.y >= 1.0) {
+    if (c.x <= 0 || c.y <= 0 || c.x + c.y > 1.0) {
         char text[160];
         std::snprintf(text, sizeof(text), "the %s chromaticity (bytes 25-34) is x %.4f y %.4f, which no colour has", name,
                       c.x, c.y);
