@@ -162,6 +162,10 @@ std::string DistanceChartSvg(const ChromaticityPlot& plot) {
     }
     if (!(top > 0)) top = 0.001;
     if (k1 <= k0) k1 = k0 + 1;
+    // A little room at both ends, so that the end points are not cut by the frame.
+    const double pad = (k1 - k0) * 0.03;
+    const double label0 = k0, label1 = k1;
+    k0 -= pad, k1 += pad;
     auto px = [&](double k) { return kChartX + (k - k0) / (k1 - k0) * kChartWidth; };
     auto py = [&](double d) { return kChartY + kChartHeight - std::min(d, top) / top * kChartHeight; };
     std::ostringstream out;
@@ -178,10 +182,10 @@ std::string DistanceChartSvg(const ChromaticityPlot& plot) {
             << Fixed(py(d) + 3) << "\" font-size=\"9\" text-anchor=\"end\">" << label << "</text>\n";
     }
     char range[64];
-    std::snprintf(range, sizeof(range), "%.0f K", k0);
+    std::snprintf(range, sizeof(range), "%.0f K", label0);
     out << "<text x=\"" << Fixed(kChartX) << "\" y=\"" << Fixed(kChartY + kChartHeight + 14) << "\" font-size=\"10\">" << range
         << "</text>\n";
-    std::snprintf(range, sizeof(range), "%.0f K", k1);
+    std::snprintf(range, sizeof(range), "%.0f K", label1);
     out << "<text x=\"" << Fixed(kChartX + kChartWidth) << "\" y=\"" << Fixed(kChartY + kChartHeight + 14)
         << "\" font-size=\"10\" text-anchor=\"end\">" << range << "</text>\n"
         << "<line id=\"tolerance\" x1=\"" << Fixed(kChartX) << "\" y1=\"" << Fixed(py(plot.tolerance)) << "\" x2=\""

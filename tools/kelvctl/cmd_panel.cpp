@@ -34,32 +34,21 @@ const char kPanelsHelp[] =
     "Windows the monitors' EDID in the registry), with the primaries they give, and the outputs\n"
     "whose gamma 'kelvctl apply' can set.\n";
 
-void WriteXyY(JsonWriter& json, const char* key, const Xyz& xyz) {
-    const double sum = xyz.X + xyz.Y + xyz.Z;
-    json.Key(key).BeginObject();
-    json.Key("x").Number(xyz.X / sum).Key("y").Number(xyz.Y / sum).Key("Y").Number(xyz.Y);
-    json.EndObject();
-}
-
-void WriteTransfer(JsonWriter& json, const Panel& panel) {
-    json.Key("transfer");
-    if (panel.gamma) json.Number(*panel.gamma);
-    else json.String("srgb");
-}
-
+// One member per line, numbers to 7 significant digits (well inside what
+// EDID and ICC numbers carry), so that people can read and edit the file.
 std::string PanelFileText(const Panel& panel, const std::string& origin) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("name").String(panel.name);
-    json.Key("comment").String("written by kelvctl panel from " + origin);
-    WriteXyY(json, "red", panel.red);
-    WriteXyY(json, "green", panel.green);
-    WriteXyY(json, "blue", panel.blue);
-    WriteXyY(json, "white", panel.white);
-    if (panel.luminance) json.Key("luminance").Number(*panel.luminance);
-    WriteTransfer(json, panel);
-    json.EndObject();
-    return json.text() + "\n";
+    auto number = [](double v) { return Format("%.7g", v); };
+    auto colour = [&](const char* key, const Xyz& xyz) {
+        const double sum = xyz.X + xyz.Y + xyz.Z;
+        return std::string("  \"") + key + "\": {\"x\": " + number(xyz.X / sum) + ", \"y\": " + number(xyz.Y / sum) +
+               ", \"Y\": " + number(xyz.Y) + "},\n";
+    };
+    std::string text = "{\n  \"name\": \"" + JsonEscape(panel.name) + "\",\n";
+    text += "  \"comment\": \"" + JsonEscape("written by kelvctl panel from " + origin) + "\",\n";
+    text += colour("red", panel.red) + colour("green", panel.green) + colour("blue", panel.blue) + colour("white", panel.white);
+    if (panel.luminance) text += "  \"luminance\": " + number(*panel.luminance) + ",\n";
+    text += std::string("  \"transfer\": ") + (panel.gamma ? number(*panel.gamma) : std::string("\"srgb\"")) + "\n}\n";
+    return text;
 }
 
 std::string Xy(const Xyz& xyz) {
