@@ -108,7 +108,8 @@ TEST_F(KelvctlDisplayCli, PanelFileFromAnEdidServesEveryCommand) {
     const JsonValue& b = At(edidJson, "panel.panelXYZ");
     ASSERT_EQ(a.items.size(), 12u);
     ASSERT_EQ(b.items.size(), 12u);
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(a.items[i].number, b.items[i].number, 1e-9) << i;
+    // The file keeps 7 significant digits.
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(a.items[i].number, b.items[i].number, 1e-6) << i;
 }
 
 TEST_F(KelvctlDisplayCli, PanelFileFromAProfileMatchesThePanelItWasMadeFor) {
