@@ -6,6 +6,7 @@
 #include "kelvapi_library.h"
 #include "library_output.h"
 #include "options.h"
+#include "panel_source.h"
 #include "output_files.h"
 
 namespace kelvctl {
@@ -17,7 +18,8 @@ const char kHelp[] =
     "Calls KELVAPI_Factory (the engine's factory mode 0xC2) on the input ramps and the panel's\n"
     "primaries and writes the engine's output ramps to OUT.csv when the call succeeds.\n"
     "\n"
-    "  --panel FILE  the panel description, see examples/panels/\n"
+    "  --panel FILE  the panel description, see examples/panels/ (or --panel-edid FILE|auto,\n"
+    "                --panel-icc PROFILE: the panel from a display's EDID or a display profile)\n"
     "  --ramps FILE  256 rows \"index,red,green,blue\" of 16-bit values (a header line first is\n"
     "                allowed), e.g. examples/ramps/identity.csv or a CSV from 'kelvctl ramp --csv'\n"
     "  --out FILE    where the output ramps go, in the same format\n"
@@ -30,18 +32,19 @@ std::string Ends(const Ramps16& ramps) {
 }  // namespace
 
 int RunFactory(const Args& args) {
-    const Options options("factory", args, {{"panel", 1}, {"ramps", 1}, {"out", 1}, {"json", 0}});
+    const Options options("factory", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}, {"ramps", 1}, {"out", 1}, {"json", 0}});
     if (options.help()) {
         PrintOut(kHelp);
         return kExitOk;
     }
     if (!options.positional().empty())
         throw UsageError("unexpected argument \"" + options.positional().front() + "\"; see 'kelvctl factory --help'");
-    const std::string panelFile = options.Required("panel");
+    const PanelSource source = LoadPanelSource(options);
+    const std::string panelFile = source.origin;
     const std::string rampsFile = options.Required("ramps");
     const std::string outFile = options.Required("out");
     const bool json = options.Has("json");
-    const Panel panel = LoadPanel(panelFile);
+    const Panel panel = source.panel;
     const Ramps16 input = ParseRamps16Csv(ReadWholeFile(rampsFile), rampsFile);
 
     KelvapiLibrary library;

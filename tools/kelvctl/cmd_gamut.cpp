@@ -8,6 +8,7 @@
 #include "kelvapi_library.h"
 #include "library_output.h"
 #include "options.h"
+#include "panel_source.h"
 #include "output_files.h"
 
 namespace kelvctl {
@@ -21,7 +22,8 @@ const char kHelp[] =
     "gamut is written into the profile, which is edited in place. 'none' is passed on as 0xFFFF,\n"
     "which the library maps to the sRGB primaries around the panel's own white.\n"
     "\n"
-    "  --panel FILE       the panel description, see examples/panels/\n"
+    "  --panel FILE       the panel description, see examples/panels/ (or --panel-edid FILE|auto,\n"
+    "                     --panel-icc PROFILE: the panel from a display's EDID or a display profile)\n"
     "  --profile FILE     the ICC display profile to edit ('kelvctl make-profile' writes one)\n"
     "  --gamut G          the target gamut\n"
     "  --matrix-out FILE  write the 3 x 4 matrix (three lines of four numbers) when the call succeeds\n"
@@ -42,21 +44,22 @@ std::string MatrixText(const MHC2Matrix& matrix) {
 }  // namespace
 
 int RunGamut(const Args& args) {
-    const Options options("gamut", args, {{"panel", 1}, {"profile", 1}, {"gamut", 1}, {"matrix-out", 1}, {"json", 0}});
+    const Options options("gamut", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}, {"profile", 1}, {"gamut", 1}, {"matrix-out", 1}, {"json", 0}});
     if (options.help()) {
         PrintOut(kHelp);
         return kExitOk;
     }
     if (!options.positional().empty())
         throw UsageError("unexpected argument \"" + options.positional().front() + "\"; see 'kelvctl gamut --help'");
-    const std::string panelFile = options.Required("panel");
+    const PanelSource source = LoadPanelSource(options);
+    const std::string panelFile = source.origin;
     const std::string profile = options.Required("profile");
     const std::string gamutFlag = options.Required("gamut");
     uint32_t gamutMode = 0;
     if (!ParseGamut(gamutFlag, gamutMode))
         throw UsageError("--gamut must be one of none, srgb, adobe-rgb, dci-p3, display-p3, found \"" + gamutFlag + "\"");
     const bool json = options.Has("json");
-    const Panel panel = LoadPanel(panelFile);
+    const Panel panel = source.panel;
 
     KelvapiLibrary library;
     const auto createGamutMapping = library.Export<KelvapiCreateGamutMappingFn>("CreateGamutMapping");

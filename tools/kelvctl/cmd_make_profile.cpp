@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "icc_writer.h"
 #include "options.h"
+#include "panel_source.h"
 #include "output_files.h"
 
 namespace kelvctl {
@@ -23,16 +24,17 @@ const char kHelp[] =
 }
 
 int RunMakeProfile(const Args& args) {
-    const Options options("make-profile", args, {{"panel", 1}});
+    const Options options("make-profile", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}});
     if (options.help()) {
         PrintOut(kHelp);
         return kExitOk;
     }
     if (options.positional().size() != 1)
         throw UsageError("'kelvctl make-profile' takes exactly one OUT.icc; see 'kelvctl make-profile --help'");
-    const std::string panelFile = options.Required("panel");
+    const PanelSource source = LoadPanelSource(options);
+    const std::string panelFile = source.origin;
     const std::string& out = options.positional().front();
-    const Panel panel = LoadPanel(panelFile);
+    const Panel panel = source.panel;
     const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));
     WriteFileAtomically(out, profile);
     const Chromaticity white = ToChromaticity(panel.white);

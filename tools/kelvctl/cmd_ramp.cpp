@@ -12,6 +12,7 @@
 #include "kelvapi_library.h"
 #include "library_output.h"
 #include "options.h"
+#include "panel_source.h"
 #include "output_files.h"
 #include "ramp_tables.h"
 
@@ -33,6 +34,8 @@ const char kHelp[] =
     "  --kelvin K      the colour temperature asked of the engine (it goes into\n"
     "                  ColorSettings.UIGain, which the library hands the engine as Interval)\n"
     "  --panel FILE    the panel description (XYZ of red, green, blue and white), see examples/panels/\n"
+    "                  (or --panel-edid FILE|auto, --panel-icc PROFILE: the panel from a display's EDID\n"
+    "                  or a display profile)\n"
     "  --gamut G       the target gamut written into the profile as an MHC2 matrix (default none)\n"
     "  --profile FILE  the ICC display profile the gamut stage edits in place; needed with a gamut\n"
     "                  ('kelvctl make-profile' writes one for a panel)\n"
@@ -174,8 +177,9 @@ RampRequest ParseRequest(const Options& options) {
     request.json = options.Has("json");
     if (options.Has("csv")) request.csv = options.Required("csv");
     if (options.Has("svg")) request.svg = options.Required("svg");
-    request.panelFile = options.Required("panel");
-    request.panel = LoadPanel(request.panelFile);
+    const PanelSource source = LoadPanelSource(options);
+    request.panelFile = source.origin;
+    request.panel = source.panel;
     return request;
 }
 
@@ -206,7 +210,7 @@ std::string Title(const RampRequest& request) {
 
 int RunRamp(const Args& args) {
     const Options options("ramp", args,
-                          {{"vendor", 1}, {"mode", 1}, {"engine-flag", 1}, {"dc-scale", 1}, {"kelvin", 1}, {"gamut", 1}, {"profile", 1}, {"panel", 1},
+                          {{"vendor", 1}, {"mode", 1}, {"engine-flag", 1}, {"dc-scale", 1}, {"kelvin", 1}, {"gamut", 1}, {"profile", 1}, {"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1},
                            {"words", 2}, {"json", 0}, {"csv", 1}, {"svg", 1}});
     if (options.help()) {
         PrintOut(kHelp);

@@ -25,6 +25,10 @@ int RunFactory(const Args& args);
 int RunGamut(const Args& args);
 int RunCheck(const Args& args);
 int RunMakeProfile(const Args& args);
+int RunPanel(const Args& args);
+int RunPanels(const Args& args);
+int RunApply(const Args& args);
+int RunSweep(const Args& args);
 
 // Shared by the commands.
 void PrintOut(const std::string& text);  // standard output

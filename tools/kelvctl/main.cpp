@@ -20,6 +20,10 @@ const char kUsage[] =
     "  gamut         CreateGamutMapping: an MHC2 matrix for a target gamut into a profile\n"
     "  check         CheckIcmHeader on a file\n"
     "  make-profile  write a minimal ICC v4 display profile for a panel\n"
+    "  panel         write a panel file from a display's EDID or an ICC display profile\n"
+    "  panels        list the connected displays' EDIDs and the outputs apply can set\n"
+    "  apply         program the ramp for a temperature on a real display (--reset undoes it)\n"
+    "  sweep         check a panel across a temperature range: report, CSV and chromaticity plot\n"
     "\n"
     "kelvctl loads KELVAPI from its own folder; the library loads its siblings from there.\n"
     "Exit codes: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
@@ -33,6 +37,8 @@ struct Command {
 const Command kCommands[] = {
     {"ramp", kelvctl::RunRamp},   {"factory", kelvctl::RunFactory},          {"gamut", kelvctl::RunGamut},
     {"check", kelvctl::RunCheck}, {"make-profile", kelvctl::RunMakeProfile},
+    {"panel", kelvctl::RunPanel}, {"panels", kelvctl::RunPanels},
+    {"apply", kelvctl::RunApply}, {"sweep", kelvctl::RunSweep},
 };
 
 int Fail(int code, const std::string& message) {

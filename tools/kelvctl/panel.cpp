@@ -38,9 +38,29 @@ double FiniteNumber(const std::string& source, const JsonValue& value, const std
     return value.number;
 }
 
-// A colour as {"X": .., "Y": .., "Z": ..} or as [X, Y, Z].
+// A colour as chromaticity and luminance, {"x": .., "y": .., "Y": ..}.
+Xyz ReadXyY(const std::string& source, const JsonValue& value, const std::string& field) {
+    for (const auto& member : value.members)
+        if (member.first != "x" && member.first != "y" && member.first != "Y")
+            FieldError(source, member.second.line, field + "." + member.first, "unknown member (expected x, y and Y)");
+    double xyY[3] = {};
+    const char* names[3] = {"x", "y", "Y"};
+    for (int i = 0; i < 3; ++i) {
+        const JsonValue* component = value.Find(names[i]);
+        if (component == nullptr) FieldError(source, value.line, field, std::string("missing member ") + names[i]);
+        xyY[i] = FiniteNumber(source, *component, field + "." + names[i]);
+    }
+    if (xyY[0] < 0 || xyY[1] <= 0 || xyY[0] + xyY[1] > 1)
+        FieldError(source, value.line, field, "x and y must be a chromaticity: x >= 0, y > 0, x + y <= 1");
+    if (xyY[2] <= 0) FieldError(source, value.line, field, "Y must be greater than 0");
+    return {xyY[0] / xyY[1] * xyY[2], xyY[2], (1.0 - xyY[0] - xyY[1]) / xyY[1] * xyY[2]};
+}
+
+// A colour as {"X": .., "Y": .., "Z": ..}, as [X, Y, Z] or as xyY.
 Xyz ReadXyz(const std::string& source, const JsonValue& value, const std::string& field) {
     Xyz xyz;
+    if (value.is(JsonValue::Kind::Object) && (value.Find("x") != nullptr || value.Find("y") != nullptr))
+        return ReadXyY(source, value, field);
     if (value.is(JsonValue::Kind::Array)) {
         if (value.items.size() != 3)
             FieldError(source, value.line, field,
@@ -148,6 +168,17 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
     if (const JsonValue* transfer = root.Find("transfer")) {
         if (panel.gamma) FieldError(source, transfer->line, "transfer", "give either \"transfer\" or \"gamma\", not both");
         panel.gamma = ReadTransfer(source, *transfer);
+    }
+    // "transfer": a gamma, or "srgb" for the sRGB curve (the default).
+    if (const JsonValue* transfer = root.Find("transfer")) {
+        if (root.Find("gamma") != nullptr) FieldError(source, transfer->line, "transfer", "give either gamma or transfer, not both");
+        if (transfer->is(JsonValue::Kind::String)) {
+            if (transfer->text != "srgb") FieldError(source, transfer->line, "transfer", "expected a gamma number or \"srgb\"");
+        } else {
+            const double value = FiniteNumber(source, *transfer, "transfer");
+            if (value < 1.0 || value > 4.0) FieldError(source, transfer->line, "transfer", "expected a gamma from 1.0 to 4.0 or \"srgb\"");
+            panel.gamma = value;
+        }
     }
     return panel;
 }

@@ -1,0 +1,429 @@
+// The panel sources, the loci and the gamma-state file of kelvctl, in
+// process: EDID and ICC fixtures written by the tests' own writers, the
+// installed real profiles, malformed inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cie_observer.h"
+#include "colorimetry.h"
+#include "display_gamma.h"
+#include "edid.h"
+#include "edid_source.h"
+#include "edid_writer.h"
+#include "gamma_state.h"
+#include "icc_fixture.h"
+#include "icc_panel.h"
+#include "panel.h"
+#include "panel_source.h"
+#include "regular_file.h"
+#include "support/test_files.h"
+#include "white_locus.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kelvctl::test {
+namespace {
+
+struct Primaries {
+    const char* name;
+    double rgbw[4][2];
+};
+
+const Primaries kPanels[] = {
+    {"sRGB", {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}}},
+    {"Display P3", {{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.3127, 0.3290}}},
+    {"wide, warm white", {{0.7079, 0.2920}, {0.1702, 0.7965}, {0.1314, 0.0459}, {0.3457, 0.3585}}},
+    {"odd codes", {{0.6523, 0.3389}, {0.2871, 0.6113}, {0.1523, 0.0635}, {0.3135, 0.3291}}},
+};
+
+EdidFixture FixtureOf(const Primaries& p) {
+    EdidFixture f{};
+    for (int i = 0; i < 2; ++i) {
+        f.red[i] = p.rgbw[0][i];
+        f.green[i] = p.rgbw[1][i];
+        f.blue[i] = p.rgbw[2][i];
+        f.white[i] = p.rgbw[3][i];
+    }
+    return f;
+}
+
+void ExpectXy(const Xyz& xyz, const double (&xy)[2], double tolerance, const char* what) {
+    const Chromaticity c = ToChromaticity(xyz);
+    EXPECT_NEAR(c.x, xy[0], tolerance) << what;
+    EXPECT_NEAR(c.y, xy[1], tolerance) << what;
+}
+
+// sumTolerance: how far stored numbers (s15Fixed16 in profiles) let the
+// primaries' sum stray from the white.
+void ExpectPanel(const Panel& panel, const Primaries& p, double tolerance, double sumTolerance = 1e-9) {
+    ExpectXy(panel.red, p.rgbw[0], tolerance, "red");
+    ExpectXy(panel.green, p.rgbw[1], tolerance, "green");
+    ExpectXy(panel.blue, p.rgbw[2], tolerance, "blue");
+    ExpectXy(panel.white, p.rgbw[3], tolerance, "white");
+    // The record's convention: white at Y = 1, the primaries summing to it.
+    EXPECT_NEAR(panel.white.Y, 1.0, 1e-9);
+    EXPECT_NEAR(panel.red.Y + panel.green.Y + panel.blue.Y, 1.0, sumTolerance);
+    EXPECT_NEAR(panel.red.X + panel.green.X + panel.blue.X, panel.white.X, sumTolerance);
+}
+
+std::string InputErrorOf(const std::vector<uint8_t>& bytes) {
+    try {
+        PanelFromEdidBytes(bytes, "fixture.edid");
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST(KelvctlEdid, DecodesThePrimariesWithinTheTenBitQuantisation) {
+    for (const Primaries& p : kPanels) {
+        SCOPED_TRACE(p.name);
+        const PanelSource source = PanelFromEdidBytes(WriteEdid(FixtureOf(p)), "fixture.edid");
+        ExpectPanel(source.panel, p, 1e-3);
+        EXPECT_EQ(source.kind, "edid");
+    }
+}
+
+TEST(KelvctlEdid, GammaNamesAndExtensions) {
+    struct Row {
+        uint8_t gammaByte;
+        std::optional<double> gamma;
+        std::string monitorName;
+        std::string expectedName;
+        int extensions;
+    };
+    const Row rows[] = {
+        {120, 2.2, "Kelv 27Q", "Kelv 27Q", 0},
+        {0, 1.0, "", "KLV 1234", 1},
+        {254, 3.54, "exactly13chrs", "exactly13chrs", 2},
+        {0xFF, std::nullopt, "", "KLV 1234", 1},  // the gamma is given in an extension
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expectedName + " " + std::to_string(row.gammaByte));
+        EdidFixture f = FixtureOf(kPanels[0]);
+        f.gammaByte = row.gammaByte;
+        f.monitorName = row.monitorName;
+        f.extensionBlocks = row.extensions;
+        const std::vector<uint8_t> bytes = WriteEdid(f);
+        const EdidInfo info = ParseEdid(bytes, "fixture.edid");
+        EXPECT_EQ(info.DisplayName(), row.expectedName);
+        EXPECT_EQ(info.extensionBlocks, row.extensions);
+        ASSERT_EQ(info.gamma.has_value(), row.gamma.has_value());
+        if (row.gamma) {
+            EXPECT_NEAR(*info.gamma, *row.gamma, 1e-12);
+        }
+        EXPECT_EQ(PanelFromEdidBytes(bytes, "x").panel.gamma.has_value(), row.gamma.has_value());
+    }
+}
+
+TEST(KelvctlEdid, MalformedBlocksAreRefusedByField) {
+    const std::vector<uint8_t> good = WriteEdid(FixtureOf(kPanels[0]));
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"short", std::vector<uint8_t>(good.begin(), good.begin() + 100), "a base block needs 128"});
+    std::vector<uint8_t> odd = good;
+    odd.resize(200);
+    rows.push_back({"not whole blocks", odd, "not a whole number of 128-byte blocks"});
+    std::vector<uint8_t> header = good;
+    header[3] = 0x00;
+    FixChecksum(header);
+    rows.push_back({"header", header, "bytes 0-7"});
+    std::vector<uint8_t> checksum = good;
+    checksum[30] ^= 0x10;
+    rows.push_back({"checksum", checksum, "checksum (byte 127)"});
+    std::vector<uint8_t> extensions = good;
+    extensions.resize(256);
+    rows.push_back({"extension count", extensions, "byte 126 announces 0 extension blocks, the file holds 1"});
+    EdidFixture zero = FixtureOf(kPanels[0]);
+    zero.white[1] = 0;
+    rows.push_back({"white y 0", WriteEdid(zero), "white chromaticity"});
+    EdidFixture outside = FixtureOf(kPanels[0]);
+    outside.white[0] = 0.70;
+    outside.white[1] = 0.25;
+    rows.push_back({"white outside", WriteEdid(outside), "outside the triangle"});
+    EdidFixture collinear = FixtureOf(kPanels[0]);
+    collinear.green[0] = 0.395;
+    collinear.green[1] = 0.195;
+    rows.push_back({"collinear", WriteEdid(collinear), "outside the triangle"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string message = InputErrorOf(row.bytes);
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        EXPECT_NE(message.find("fixture.edid"), std::string::npos) << message;
+    }
+}
+
+TEST(KelvctlIcc, ColorantsAreTakenBackToThePanelsWhite) {
+    for (const Primaries& p : kPanels)
+        for (bool v4 : {true, false}) {
+            SCOPED_TRACE(std::string(p.name) + (v4 ? " v4 with chad" : " v2 without chad"));
+            IccFixture fixture = PanelIcc(p.rgbw, v4);
+            fixture.luminance = 320;
+            const IccPanel icc = PanelFromIcc(WriteIcc(fixture), "fixture.icc");
+            ExpectPanel(icc.panel, p, 1e-4, 1e-4);
+            EXPECT_EQ(icc.chadUsed, v4);
+            ASSERT_TRUE(icc.panel.luminance.has_value());
+            EXPECT_NEAR(*icc.panel.luminance, 320, 1e-3);
+        }
+}
+
+TEST(KelvctlIcc, GammaOnlyForPurePowerCurves) {
+    struct Row {
+        TrcKind trc;
+        double gamma;
+        std::optional<double> expected;
+    };
+    const Row rows[] = {
+        {TrcKind::CurvGamma, 2.2, 563 / 256.0},  // u8.8 rounds 2.2
+        {TrcKind::CurvGamma, 1.8, 461 / 256.0},
+        {TrcKind::ParaGamma, 2.4, 2.4},
+        {TrcKind::ParaSrgb, 0, std::nullopt},
+        {TrcKind::CurvTable, 0, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.trc));
+        IccFixture fixture = PanelIcc(kPanels[0].rgbw, true);
+        fixture.trc = row.trc;
+        fixture.gamma = row.gamma;
+        const Panel panel = PanelFromIcc(WriteIcc(fixture), "fixture.icc").panel;
+        ASSERT_EQ(panel.gamma.has_value(), row.expected.has_value());
+        if (row.expected) {
+            EXPECT_NEAR(*panel.gamma, *row.expected, 2e-5);
+        }
+        EXPECT_FALSE(panel.luminance.has_value());
+    }
+}
+
+TEST(KelvctlIcc, MalformedProfilesAreRefused) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const IccFixture base = PanelIcc(kPanels[0].rgbw, true);
+    std::vector<Row> rows;
+    std::vector<uint8_t> noSignature = WriteIcc(base);
+    noSignature[36] = 'x';
+    rows.push_back({"signature", noSignature, "'acsp'"});
+    IccFixture noGreen = base;
+    noGreen.omitGreen = true;
+    rows.push_back({"no gXYZ", WriteIcc(noGreen), "no gXYZ tag"});
+    IccFixture lab = base;
+    lab.pcs = "Lab ";
+    rows.push_back({"Lab PCS", WriteIcc(lab), "connection space is not XYZ"});
+    IccFixture cmyk = base;
+    cmyk.colourSpace = "CMYK";
+    rows.push_back({"CMYK", WriteIcc(cmyk), "colour space is not RGB"});
+    std::vector<uint8_t> truncated = WriteIcc(base);
+    truncated.resize(truncated.size() - 40);
+    rows.push_back({"truncated", truncated, "size field"});
+    std::vector<uint8_t> pastEnd = WriteIcc(base);
+    pastEnd[128 + 4 + 4] = 0x7F;  // the first tag's offset
+    rows.push_back({"tag past the end", pastEnd, "outside the profile"});
+    rows.push_back({"short", std::vector<uint8_t>(64, 0), "shorter than an ICC header"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        try {
+            PanelFromIcc(row.bytes, "fixture.icc");
+            ADD_FAILURE() << "accepted";
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+// Profiles made by others: icc-profiles-free (v2) and colord (v4).
+TEST(KelvctlIcc, InstalledProfilesGiveTheirStandardPrimaries) {
+    struct Row {
+        const char* file;
+        Primaries primaries;
+        std::optional<double> gamma;
+    };
+    const Row rows[] = {
+        {"/sRGB.icc", kPanels[0], std::nullopt},
+        {"/colord/AdobeRGB1998.icc", {"Adobe RGB", {{0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}, {0.3127, 0.3290}}}, 563 / 256.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = std::string(KELVCTL_TEST_ICC_DIR) + row.file;
+        if (!fs::exists(path)) GTEST_SKIP() << path << " is not installed";
+        const Panel panel = PanelFromIccFile(path).panel;
+        ExpectPanel(panel, row.primaries, 2e-3, 2e-3);
+        ASSERT_EQ(panel.gamma.has_value(), row.gamma.has_value());
+        if (row.gamma) {
+            EXPECT_NEAR(*panel.gamma, *row.gamma, 1e-3);
+        }
+    }
+}
+
+TEST(KelvctlPanelFile, XyYAndTransfer) {
+    const Panel xyY = ParsePanel(
+        R"({"red": {"x": 0.64, "y": 0.33, "Y": 0.2126}, "green": [0.3576, 0.7152, 0.1192],
+            "blue": {"X": 0.1805, "Y": 0.0722, "Z": 0.9505}, "white": {"x": 0.3127, "y": 0.3290, "Y": 1},
+            "transfer": 2.4})",
+        "p.json");
+    EXPECT_NEAR(xyY.red.X, 0.64 / 0.33 * 0.2126, 1e-12);
+    EXPECT_NEAR(xyY.red.Z, 0.03 / 0.33 * 0.2126, 1e-12);
+    EXPECT_NEAR(xyY.white.Z, 0.3583 / 0.3290, 1e-12);
+    ASSERT_TRUE(xyY.gamma.has_value());
+    EXPECT_EQ(*xyY.gamma, 2.4);
+
+    const std::string colours = R"("green": [0.36, 0.72, 0.12], "blue": [0.18, 0.07, 0.95], "white": [0.95, 1, 1.09])";
+    EXPECT_FALSE(ParsePanel(R"({"red": [0.41, 0.21, 0.02], "transfer": "srgb", )" + colours + "}", "p").gamma.has_value());
+    struct Bad {
+        std::string red;
+        std::string extra;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {R"({"x": 0.64, "y": 0.33})", "", "missing member Y"},
+        {R"({"x": 0.8, "y": 0.33, "Y": 0.2})", "", "must be a chromaticity"},
+        {R"({"x": 0.64, "y": 0.33, "Y": 0})", "", "Y must be greater than 0"},
+        {R"({"x": 0.64, "y": 0.33, "Y": 0.2, "Z": 1})", "", "unknown member"},
+        {"[0.41, 0.21, 0.02]", R"("transfer": "pq", )", "expected a gamma number or \"srgb\""},
+        {"[0.41, 0.21, 0.02]", R"("transfer": 9, )", "from 1.0 to 4.0"},
+        {"[0.41, 0.21, 0.02]", R"("transfer": 2.2, "gamma": 2.2, )", "not both"},
+    };
+    for (const Bad& row : bad) {
+        SCOPED_TRACE(row.message);
+        try {
+            ParsePanel("{\"red\": " + row.red + ", " + row.extra + colours + "}", "p.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(KelvctlLocus, CctAndDuvOfKnownWhites) {
+    for (double kelvin : {1000.0, 1850.0, 2700.0, 4000.0, 6500.0, 9300.0, 14000.0}) {
+        SCOPED_TRACE(kelvin);
+        const CctDuv onLocus = CctAndDuv(PlanckianXy(kelvin));
+        EXPECT_NEAR(onLocus.cct, kelvin, kelvin * 1e-4);
+        EXPECT_NEAR(onLocus.duv, 0.0, 1e-6);
+        // Moved off the locus at a right angle, towards larger v (u falls as
+        // the temperature rises): the distance comes back with its sign.
+        const Uv uv = PlanckianUv(kelvin), ahead = PlanckianUv(kelvin * 1.001);
+        const double tu = ahead.u - uv.u, tv = ahead.v - uv.v, length = std::hypot(tu, tv);
+        const Uv above = {uv.u + 0.004 * tv / length, uv.v - 0.004 * tu / length};
+        const CctDuv off = CctAndDuv(XyFromUv(above));
+        EXPECT_NEAR(off.duv, 0.004, 2e-5);
+        EXPECT_NEAR(off.cct, kelvin, kelvin * 2e-3);
+    }
+    // D65 is about 6504 K, 0.0032 above the locus.
+    const CctDuv d65 = CctAndDuv({0.3127, 0.3290});
+    EXPECT_NEAR(d65.cct, 6504, 5);
+    EXPECT_NEAR(d65.duv, 0.0032, 2e-4);
+}
+
+TEST(KelvctlLocus, EngineTargetIsContinuousAndHitsD65) {
+    const TargetWhite d65 = EngineTargetWhite(6500);
+    EXPECT_DOUBLE_EQ(d65.xy.x, 0.3127);
+    EXPECT_DOUBLE_EQ(d65.xy.y, 0.3290);
+    for (double edge : {5000.0, 6500.0}) {
+        SCOPED_TRACE(edge);
+        const Uv below = UvFromXy(EngineTargetWhite(edge - 0.01).xy), above = UvFromXy(EngineTargetWhite(edge + 0.01).xy);
+        EXPECT_LT(UvDistance(below, above), 1e-6);
+    }
+    EXPECT_STREQ(EngineTargetWhite(3000).locus, "planckian");
+    EXPECT_STREQ(EngineTargetWhite(5800).locus, "blend");
+    EXPECT_STREQ(EngineTargetWhite(9000).locus, "daylight");
+    EXPECT_NEAR(UvDistance(UvFromXy(EngineTargetWhite(500).xy), PlanckianUv(1000)), 0.0, 1e-12);  // clamped
+}
+
+TEST(KelvctlLocus, SpectralLocusFromTheObserver) {
+    EXPECT_EQ(Cie1931Observer().size(), 95u);
+    struct Row {
+        int nm;
+        double x, y;
+    };
+    // Chromaticities of the CIE 1931 tables.
+    const Row rows[] = {{380, 0.1741, 0.0050}, {480, 0.0913, 0.1327}, {520, 0.0743, 0.8338}, {580, 0.5125, 0.4866}, {700, 0.7347, 0.2653}};
+    const std::vector<SpectralPoint> locus = SpectralLocus(380, 700);
+    ASSERT_EQ(locus.size(), 65u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.nm);
+        const SpectralPoint& p = locus[static_cast<std::size_t>((row.nm - 380) / 5)];
+        EXPECT_EQ(p.nm, row.nm);
+        EXPECT_NEAR(p.xy.x, row.x, 1e-4);
+        EXPECT_NEAR(p.xy.y, row.y, 1e-4);
+    }
+}
+
+TEST(KelvctlGammaState, CsvRoundTripAndDamagedFiles) {
+    GammaRamp ramp = IdentityGammaRamp(1024);
+    ramp.channel[2][1023] = 40000;
+    EXPECT_EQ(MaxGammaDifference(ParseGammaCsv(GammaCsv(ramp), "s.csv"), ramp), 0);
+    for (const char* text : {"index,red,green,blue\n0,0,0,0\n2,1,1,1\n", "0,0,0,0\n1,70000,0,0\n", "0,0,0\n1,1,1\n",
+                             "0,0,0,0\n1,1,1,x\n", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(ParseGammaCsv(text, "s.csv"), InputError);
+    }
+}
+
+TEST(KelvctlGammaState, ResamplingKeepsTheShape) {
+    const GammaRamp identity256 = IdentityGammaRamp(256);
+    for (std::size_t size : {1024u, 4096u, 17u}) {
+        SCOPED_TRACE(size);
+        EXPECT_LE(MaxGammaDifference(ResampleGammaRamp(identity256, size), IdentityGammaRamp(size)), 1);
+    }
+    EXPECT_EQ(SafeFileKey("x11-:0.0/../eDP-1"), "x11-_0.0_.._eDP-1");
+    EXPECT_EQ(SafeFileKey(".."), "_..");
+}
+
+#if !defined(_WIN32)
+// A connector folder as the kernel lays it out: status and edid.
+void Connector(const fs::path& root, const std::string& name, const std::string& status, const std::vector<uint8_t>& edid) {
+    fs::create_directories(root / name);
+    kelvapi::test::WriteFileBytes(root / name / "status", status + "\n");
+    kelvapi::test::WriteFileBytes(root / name / "edid", std::string(edid.begin(), edid.end()));
+}
+
+TEST(KelvctlEdidSource, ConnectedDisplaysOfTheDrmFolder) {
+    const fs::path root = kelvapi::test::FreshFolder("kelvctl_drm");
+    Connector(root, "card0-eDP-1", "connected", WriteEdid(FixtureOf(kPanels[1])));
+    Connector(root, "card0-HDMI-A-1", "disconnected", WriteEdid(FixtureOf(kPanels[0])));
+    Connector(root, "card0-DP-1", "connected", {});  // a connector that reports nothing
+    fs::create_directories(root / "card0-DP-2");
+    ASSERT_EQ(mkfifo((root / "card0-DP-2" / "edid").c_str(), 0600), 0);  // never read: it would block
+    kelvapi::test::WriteFileBytes(root / "card0-DP-2" / "status", "connected\n");
+    Connector(root, "card1-DP-3", "connected", WriteEdid(FixtureOf(kPanels[2])));
+
+    const std::vector<ConnectedEdid> found = FindConnectedEdidsIn(root.string());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].connector, "card0-eDP-1");
+    EXPECT_EQ(found[1].connector, "card1-DP-3");
+    ExpectPanel(PanelFromEdidBytes(found[1].bytes, found[1].origin).panel, kPanels[2], 1e-3);
+}
+
+TEST(KelvctlRegularFile, RefusesWhatIsNotARegularFile) {
+    const fs::path folder = kelvapi::test::FreshFolder("kelvctl_regular");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const fs::path& path : {folder / "fifo", folder}) {
+        SCOPED_TRACE(path.string());
+        try {
+            ReadRegularFile(path.string(), 1024);
+            ADD_FAILURE() << "accepted";
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+        }
+    }
+    kelvapi::test::WriteFileBytes(folder / "big", std::string(2000, 'x'));
+    EXPECT_THROW(ReadRegularFile((folder / "big").string(), 1024), InputError);
+}
+#endif
+
+}  // namespace
+}  // namespace kelvctl::test

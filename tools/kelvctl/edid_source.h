@@ -1,0 +1,26 @@
+// The EDIDs of the connected displays: on Linux the kernel's
+// /sys/class/drm/<card>-<connector>/edid files, on Windows the EDID value
+// of each present monitor device in the registry (SetupAPI).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvctl {
+
+struct ConnectedEdid {
+    std::string connector;  // "card0-eDP-1", or the monitor's device instance on Windows
+    std::string origin;     // the file or registry key it came from
+    std::vector<uint8_t> bytes;
+};
+
+// Every connected display that reports an EDID, in a stable order.
+std::vector<ConnectedEdid> FindConnectedEdids();
+
+#if !defined(_WIN32)
+// The same from a DRM class folder other than /sys/class/drm.
+std::vector<ConnectedEdid> FindConnectedEdidsIn(const std::string& drmFolder);
+#endif
+
+}  // namespace kelvctl

@@ -1,0 +1,31 @@
+// One ramp call of KELVAPI for a panel at a temperature, as 'kelvctl ramp'
+// makes it with its defaults (mode 2, identity input, no gamut), and the
+// white the resulting ramps reach on the panel. Shared by apply and sweep.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kelvapi_library.h"
+#include "panel.h"
+#include "ramp_tables.h"
+
+namespace kelvctl {
+
+struct LibraryRamp {
+    int32_t status = 0;
+    std::vector<RampTable> tables;
+};
+
+// Calls the vendor's export once. With quiet, the library's progress lines
+// are dropped (a sweep makes hundreds of calls); otherwise they go to
+// standard error.
+LibraryRamp CallRampExport(const KelvapiLibrary& library, Vendor vendor, double kelvin, const Panel& panel, bool quiet);
+
+// XYZ (the panel's white at Y = 1) shown when every channel is driven at the
+// table's last entry; empty when the ramps end at black.
+std::optional<Xyz> WhiteAtRampEnd(const RampTable& table, const Panel& panel);
+
+}  // namespace kelvctl
