@@ -292,7 +292,7 @@ TEST(KelvctlPanelFile, XyYAndTransfer) {
         {R"({"x": 0.8, "y": 0.33, "Y": 0.2})", "", "must be a chromaticity"},
         {R"({"x": 0.64, "y": 0.33, "Y": 0})", "", "Y must be greater than 0"},
         {R"({"x": 0.64, "y": 0.33, "Y": 0.2, "Z": 1})", "", "unknown member"},
-        {"[0.41, 0.21, 0.02]", R"("transfer": "pq", )", "expected a gamma number or \"srgb\""},
+        {"[0.41, 0.21, 0.02]", R"("transfer": "pq", )", "expected \"srgb\" or a gamma from 1.0 to 4.0"},
         {"[0.41, 0.21, 0.02]", R"("transfer": 9, )", "from 1.0 to 4.0"},
         {"[0.41, 0.21, 0.02]", R"("transfer": 2.2, "gamma": 2.2, )", "not both"},
     };

@@ -169,17 +169,6 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
         if (panel.gamma) FieldError(source, transfer->line, "transfer", "give either \"transfer\" or \"gamma\", not both");
         panel.gamma = ReadTransfer(source, *transfer);
     }
-    // "transfer": a gamma, or "srgb" for the sRGB curve (the default).
-    if (const JsonValue* transfer = root.Find("transfer")) {
-        if (root.Find("gamma") != nullptr) FieldError(source, transfer->line, "transfer", "give either gamma or transfer, not both");
-        if (transfer->is(JsonValue::Kind::String)) {
-            if (transfer->text != "srgb") FieldError(source, transfer->line, "transfer", "expected a gamma number or \"srgb\"");
-        } else {
-            const double value = FiniteNumber(source, *transfer, "transfer");
-            if (value < 1.0 || value > 4.0) FieldError(source, transfer->line, "transfer", "expected a gamma from 1.0 to 4.0 or \"srgb\"");
-            panel.gamma = value;
-        }
-    }
     return panel;
 }
 
