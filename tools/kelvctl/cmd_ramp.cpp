@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "kelvapi.h"
 #include "kelvapi_library.h"
+#include "library_ramp.h"
 #include "library_output.h"
 #include "options.h"
 #include "panel_source.h"
@@ -56,15 +57,6 @@ const char kHelp[] =
 
 // The field the engine reads the temperature from.
 void ApplyKelvin(ColorSettings& settings, double kelvin) { settings.UIGain = kelvin; }
-
-// RavoLumora reads a panel's pure-power gamma from engineValue1 (the double's
-// bits) when engineFlag bit 0x02 is set; without it the sRGB curve.
-constexpr uint8_t kEnginePanelGamma = 0x02;
-void ApplyPanelGamma(ColorSettings& settings, double gamma) {
-    settings.engineFlag = static_cast<uint8_t>(settings.engineFlag | kEnginePanelGamma);
-    static_assert(sizeof(settings.engineValue1) == sizeof(gamma), "engineValue1 carries a double");
-    std::memcpy(&settings.engineValue1, &gamma, sizeof(gamma));
-}
 
 struct WhitePoint {
     Xyz xyz;
@@ -194,7 +186,7 @@ ColorSettings BuildSettings(const RampRequest& request) {
     for (int i = 0; i < 12; ++i) settings.panelXYZ[i] = xyz[i];
     ApplyKelvin(settings, request.kelvin);
     settings.engineFlag = static_cast<uint8_t>(request.engineFlag);
-    if (request.panel.gamma) ApplyPanelGamma(settings, *request.panel.gamma);
+    ApplyPanelTransfer(settings, request.panel);
     settings.lutDcModeScale = request.dcScale;
     settings.GamutMode = request.gamutMode;
     settings.icmPath = request.profile ? request.profile->c_str() : nullptr;

@@ -61,7 +61,16 @@ public:
 private:
     int saved_ = -1;
 };
+constexpr uint8_t kEnginePanelGamma = 0x02;
 }  // namespace
+
+void ApplyPanelTransfer(ColorSettings& settings, const Panel& panel) {
+    if (!panel.gamma) return;
+    const double gamma = *panel.gamma;
+    settings.engineFlag = static_cast<uint8_t>(settings.engineFlag | kEnginePanelGamma);
+    static_assert(sizeof(settings.engineValue1) == sizeof(gamma), "engineValue1 carries a double");
+    std::memcpy(&settings.engineValue1, &gamma, sizeof(gamma));
+}
 
 LibraryRamp CallRampExport(const KelvapiLibrary& library, Vendor vendor, double kelvin, const Panel& panel, bool quiet) {
     const auto rampExport = library.Export<KelvapiRampFn>(Describe(vendor).exportName);
@@ -76,6 +85,7 @@ LibraryRamp CallRampExport(const KelvapiLibrary& library, Vendor vendor, double 
     settings.GamutMode = KELVAPI_GAMUT_NONE;
     settings.descriptionWord1 = kWord1;
     settings.descriptionWord2 = kWord2;
+    ApplyPanelTransfer(settings, panel);
 
     ResultRecord record;
     std::memset(&record, 0, sizeof(record));

@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "kelvapi.h"
 #include "kelvapi_library.h"
 #include "panel.h"
 #include "ramp_tables.h"
 
 namespace kelvctl {
+
+// Tells the engine the panel's transfer: RavoLumora reads a pure-power gamma
+// from engineValue1 (the double's bits) when engineFlag bit 0x02 is set, and
+// takes the sRGB curve without it. A panel without a gamma changes nothing.
+void ApplyPanelTransfer(ColorSettings& settings, const Panel& panel);
 
 struct LibraryRamp {
     int32_t status = 0;
