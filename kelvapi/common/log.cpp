@@ -98,6 +98,7 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
+    platform::EnsureLogFolder();
     std::FILE* file = std::fopen(platform::LogFilePath(), "w+");
     if (file == nullptr) {
         platform::PrintOut("Create log file failed...\n");
