@@ -157,7 +157,9 @@ TEST_F(LogTest, LowerFilePermissionRejectsPathsTooLongForTheCommand) {
         const std::vector<std::string> records = ReadLogMessages();
         ASSERT_EQ(records.size(), length == 240 ? 3u : 2u) << length;
         EXPECT_EQ(records[1], "[LowerFilePermission] File exists!!!\n");
-        if (length == 240) EXPECT_EQ(records[2], "[LowerFilePermission] Path rejected!!!\n");
+        if (length == 240) {
+            EXPECT_EQ(records[2], "[LowerFilePermission] Path rejected!!!\n");
+        }
     }
 }
 
