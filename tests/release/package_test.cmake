@@ -1,4 +1,5 @@
-# The Windows zips made by cpack: the release zip's layout (bin/ holds exactly
+# The Windows zips made by cpack (their entries at the top, so the debug zip
+# unpacks over the release one): the release zip's layout (bin/ holds exactly
 # the five shipped binaries), no test-only module, the binaries stripped of
 # debug sections with a version resource and a debug link, and the debug zip
 # holding one debug file per binary.
@@ -16,7 +17,7 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/out)
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/cpack -D CPACK_OUTPUT_FILE_PREFIX=${scratch}/out)
 set(name KELVAPI-${VERSION}-win64)
 set(release_zip ${scratch}/out/${name}.zip)
 set(debug_zip ${scratch}/out/${name}-debug.zip)
@@ -29,7 +30,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${release_zip} WORKING_DIRECT
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${release_zip}")
 endif()
-set(root ${scratch}/release/${name})
+set(root ${scratch}/release)
 
 set(shipped KELVAPI.dll RavoChromat.dll RavoLumora.dll RavoProfyle.dll kelvctl.exe)
 file(GLOB bin_entries RELATIVE ${root}/bin ${root}/bin/*)
@@ -86,13 +87,13 @@ if(SPLIT_DEBUG)
   list(SORT debug_entries)
   set(expected "")
   foreach(binary IN LISTS shipped)
-    list(APPEND expected ${name}-debug/bin/${binary}.debug)
+    list(APPEND expected bin/${binary}.debug)
   endforeach()
   if(NOT debug_entries STREQUAL expected)
     message(FATAL_ERROR "the debug zip should hold ${expected}, holds: ${debug_entries}")
   endif()
   foreach(binary IN LISTS shipped)
-    run(${OBJDUMP} -h ${scratch}/debug/${name}-debug/bin/${binary}.debug)
+    run(${OBJDUMP} -h ${scratch}/debug/bin/${binary}.debug)
     if(NOT last_output MATCHES "\\.debug_info")
       message(FATAL_ERROR "${binary}.debug holds no debug info")
     endif()
