@@ -10,8 +10,6 @@
 namespace kelvapi::test {
 namespace {
 
-constexpr int32_t kUnavailable = KELVAPI_ERR_LIBRARY_UNAVAILABLE;
-
 // The engine's answer in the fake: recognisable ramps, primaries and flags.
 void WriteEngineResults(int32_t, int32_t, EngineBlock* block, void*) {
     for (int c = 0; c < 3; ++c)
