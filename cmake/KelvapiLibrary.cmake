@@ -48,8 +48,8 @@ function(kelvapi_test_module target)
 endfunction()
 
 # kelvapi_split_debug_info(<target>)
-# With KELVAPI_SPLIT_DEBUG_INFO (Windows builds): the target is built with
-# debug info, which is then copied into debug/<file>.debug and stripped from
+# With KELVAPI_SPLIT_DEBUG_INFO (Windows builds, every object compiled with
+# -g): the target's debug info is copied into debug/<file>.debug and stripped from
 # the binary; a debug link names the separate file for debuggers.
 function(kelvapi_split_debug_info target)
   if(NOT KELVAPI_SPLIT_DEBUG_INFO OR NOT WIN32)
@@ -58,7 +58,6 @@ function(kelvapi_split_debug_info target)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "KELVAPI_SPLIT_DEBUG_INFO needs objcopy")
   endif()
-  target_compile_options(${target} PRIVATE -g)
   set(debug_dir ${CMAKE_BINARY_DIR}/debug)
   file(MAKE_DIRECTORY ${debug_dir})
   set(debug_file ${debug_dir}/$<TARGET_FILE_NAME:${target}>.debug)

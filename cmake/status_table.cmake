@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.20)
 # The status table (docs/status_table.txt): parsed, generated from, checked.
 #
 #   cmake -DMODE=generate -DTABLE=<table> -DCXX_OUT=<.inc> -DMD_OUT=<.md> -DCHECK_OUT=<.h> -P status_table.cmake
-#   cmake -DMODE=check -DTABLE=<table> -DSOURCE_DIR=<root> [-DDOCS=<committed .md> -DMD_OUT=<generated .md>] -P status_table.cmake
+#   cmake -DMODE=check -DTABLE=<table> -DSOURCE_DIR=<root> [-DDOCS=<committed .md>] ["-DALIAS_FILES=a.h;b.h"]
+#         -P status_table.cmake
 #
 # generate: kelvctl's rows (value, name, sentence), docs/statuses.md, and a
 #   header of static_asserts that compiles only while the table's values equal
@@ -10,8 +11,9 @@ cmake_minimum_required(VERSION 3.20)
 # check: every *_OK / *_ERR_* macro of the headers named in the table's
 #   sections is in the table with the same value (the OKs of the siblings are
 #   0, which the table lists once), no table row names a macro its header
-#   lacks, no value appears twice; with DOCS, the committed documentation
-#   equals the generated one.
+#   lacks, no value appears twice; each status constant of ALIAS_FILES (the
+#   libraries' own names for their statuses) is a table macro or value; with
+#   DOCS, the committed documentation equals the generated one.
 
 # Reads the table into parallel lists: row_macro, row_value, row_name,
 # row_text, row_section (an index into section_library, section_header,
@@ -198,6 +200,28 @@ function(check)
       endif()
     endforeach()
   endforeach()
+  # The libraries' own names for their statuses stand for table entries.
+  set(seen_decimal "")
+  foreach(value_text IN LISTS row_value)
+    to_decimal("${value_text}" value)
+    list(APPEND seen_decimal "${value}")
+  endforeach()
+  foreach(alias_file IN LISTS ALIAS_FILES)
+    file(STRINGS "${SOURCE_DIR}/${alias_file}" aliases
+      REGEX "^[ \t]*(constexpr[ \t]+int32_t[ \t]+)?(kOk|kErr[A-Za-z0-9]*|STATUS_OK|ERR_[A-Z0-9_]+)[ \t]*=[ \t]*[-A-Za-z0-9_]+[ \t]*[,;]")
+    foreach(line IN LISTS aliases)
+      string(REGEX REPLACE "^[^=]*=[ \t]*([-A-Za-z0-9_]+).*" "\\1" target "${line}")
+      if(target MATCHES "^-?(0x[0-9A-Fa-f]+|[0-9]+)$")
+        to_decimal("${target}" value)
+        if(NOT "${value}" IN_LIST seen_decimal)
+          string(APPEND problems "\n  ${alias_file}: ${target} is not a status of the table: ${line}")
+        endif()
+      elseif(NOT "${target}" IN_LIST row_macro AND NOT target MATCHES "_OK$")
+        string(APPEND problems "\n  ${alias_file}: ${target} is not a status of the table: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+
   if(DOCS)
     generate_markdown(md)
     file(READ "${DOCS}" committed)
