@@ -129,7 +129,8 @@ std::string LogFilePath() {
         const passwd* entry = getpwuid(getuid());
         if (entry != nullptr && entry->pw_dir != nullptr) folder = entry->pw_dir;
     }
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return std::string();  // no home: no log, as for the library
+    if (folder.back() == '/') folder.pop_back();
     return folder + configured.substr(1);
 }
 
