@@ -8,11 +8,12 @@ if(NOT WIN32 AND NOT APPLE)
   check_linker_flag(CXX "LINKER:-z,noseparate-code" KELVAPI_LINKER_NOSEPARATE_CODE)
 endif()
 
-# kelvapi_shared_library(<target> <output name> SOURCES ...)
+# kelvapi_shared_library(<target> <output name> SOURCES ... [LIBS ...] [DESCRIPTION text])
 # A run-time loaded library with plain C exports: "<name>.dll" on Windows,
-# "lib<name>.so" on POSIX, always in the build's bin folder.
+# "lib<name>.so" on POSIX, always in the build's bin folder. On Windows it
+# carries a version resource.
 function(kelvapi_shared_library target output_name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name})
   if(WIN32)
@@ -22,6 +23,10 @@ function(kelvapi_shared_library target output_name)
     target_link_options(${target} PRIVATE "LINKER:-z,noseparate-code")
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
+  if(NOT ARG_DESCRIPTION)
+    set(ARG_DESCRIPTION "${output_name}")
+  endif()
+  kelvapi_version_resource(${target} "${output_name}${CMAKE_SHARED_LIBRARY_SUFFIX}" "${ARG_DESCRIPTION}" DLL)
   if(ARG_LIBS)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
   endif()

@@ -2,22 +2,31 @@
 #
 # `cmake --install <build> --prefix <dir>` lays out:
 #   Windows: bin/     KELVAPI.dll, RavoLumora.dll, RavoProfyle.dll, RavoChromat.dll, kelvctl.exe
-#            lib/     libKELVAPI.dll.a (the import library)
-#   POSIX:   lib/kelvapi/  libKELVAPI.so, the three siblings and kelvctl (one folder,
-#                          since the library finds its siblings and kelvctl finds the
-#                          library beside itself); bin/kelvctl links to it
-#   both:    include/kelvapi.h, lib/cmake/KELVAPI/ (find_package(KELVAPI)),
-#            share/kelvapi/examples/, share/doc/kelvapi/
-# and `cpack` (or the `package` target) zips that tree: on the mingw build the
-# Windows package KELVAPI-<version>-win64.zip.
+#            lib/     libKELVAPI.dll.a (the mingw import library), KELVAPI.def, cmake/KELVAPI/
+#            include/ kelvapi.h
+#            docs/    README.md, statuses.md, CHANGELOG.md, kelvctl.md
+#            examples/
+#   POSIX:   bin/kelvctl
+#            lib/     libKELVAPI.so beside its three siblings (it loads them from its
+#                     own folder), cmake/KELVAPI/
+#            include/kelvapi.h, share/doc/kelvapi/, share/kelvapi/examples/
+# Components: runtime, development, docs, examples, and on Windows debug (the
+# separate debug files, bin/<file>.debug). `cpack` (or the `package` target)
+# writes two zips: KELVAPI-<version>-<system>.zip with everything but the
+# debug files, and KELVAPI-<version>-<system>-debug.zip with them.
+# Test-only modules are never installed.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 if(WIN32)
   set(KELVAPI_INSTALL_RUNTIMEDIR ${CMAKE_INSTALL_BINDIR})
+  set(KELVAPI_INSTALL_DOCDIR docs)
+  set(KELVAPI_INSTALL_EXAMPLESDIR examples)
 else()
-  set(KELVAPI_INSTALL_RUNTIMEDIR ${CMAKE_INSTALL_LIBDIR}/kelvapi)
+  set(KELVAPI_INSTALL_RUNTIMEDIR ${CMAKE_INSTALL_LIBDIR})
+  set(KELVAPI_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/kelvapi)
+  set(KELVAPI_INSTALL_EXAMPLESDIR ${CMAKE_INSTALL_DATADIR}/kelvapi/examples)
 endif()
 set(KELVAPI_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/KELVAPI)
 
@@ -25,6 +34,9 @@ install(TARGETS KELVAPI
   RUNTIME DESTINATION ${KELVAPI_INSTALL_RUNTIMEDIR} COMPONENT runtime
   LIBRARY DESTINATION ${KELVAPI_INSTALL_RUNTIMEDIR} COMPONENT runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+if(KELVAPI_DEF_FILE)
+  install(FILES ${KELVAPI_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 
 # The siblings are loaded at run time only: their files, not their import
 # libraries.
@@ -39,33 +51,30 @@ foreach(sibling RavoLumora RavoProfyle RavoChromat)
 endforeach()
 
 if(TARGET kelvctl)
-  install(TARGETS kelvctl RUNTIME DESTINATION ${KELVAPI_INSTALL_RUNTIMEDIR} COMPONENT runtime)
-  if(NOT WIN32)
-    install(CODE "
-      set(_kelvctl_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-      file(MAKE_DIRECTORY \"\${_kelvctl_bin}\")
-      file(CREATE_LINK \"../${KELVAPI_INSTALL_RUNTIMEDIR}/kelvctl\" \"\${_kelvctl_bin}/kelvctl\" SYMBOLIC)
-      message(STATUS \"Installing: \${_kelvctl_bin}/kelvctl -> ../${KELVAPI_INSTALL_RUNTIMEDIR}/kelvctl\")"
-      COMPONENT runtime)
-  endif()
+  install(TARGETS kelvctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+endif()
+
+# The separate debug files, beside the binaries they belong to.
+if(WIN32 AND KELVAPI_SPLIT_DEBUG_INFO)
+  set(_kelvapi_debug_files "")
+  foreach(name IN LISTS _kelvapi_runtime_names ITEMS kelvctl)
+    if(TARGET ${name})
+      list(APPEND _kelvapi_debug_files ${CMAKE_BINARY_DIR}/debug/$<TARGET_FILE_NAME:${name}>.debug)
+    endif()
+  endforeach()
+  install(FILES ${_kelvapi_debug_files} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT debug EXCLUDE_FROM_ALL)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/kelvapi.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvapi/examples
-    COMPONENT examples)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KELVAPI_INSTALL_EXAMPLESDIR} COMPONENT examples)
 endif()
-foreach(doc README.md tools/kelvctl/README.md)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${doc})
-    get_filename_component(_doc_dir ${doc} DIRECTORY)
-    set(_doc_name README.md)
-    if(_doc_dir)
-      set(_doc_name kelvctl.md)
-    endif()
-    install(FILES ${PROJECT_SOURCE_DIR}/${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME ${_doc_name}
-      COMPONENT development)
-  endif()
-endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KELVAPI_STATUS_DOCS}
+  DESTINATION ${KELVAPI_INSTALL_DOCDIR} COMPONENT docs)
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kelvctl/README.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/kelvctl/README.md DESTINATION ${KELVAPI_INSTALL_DOCDIR}
+    RENAME kelvctl.md COMPONENT docs)
+endif()
 
 # The package configuration. Paths are relative to the installed file, so
 # the tree can be moved or unzipped anywhere. It is generated (the library's
@@ -90,14 +99,14 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/KELVAPIConfig.cmake CONTENT "
 #   kelvapi_copy_runtime(host)   # KELVAPI and its siblings beside the host's executable
 #
 # Variables: KELVAPI_VERSION, KELVAPI_INCLUDE_DIR, KELVAPI_RUNTIME_DIR (the folder
-# holding the library, its three siblings and kelvctl), KELVAPI_RUNTIME_FILES,
+# holding the library and its three siblings), KELVAPI_RUNTIME_FILES,
 # KELVAPI_KELVCTL.
 get_filename_component(_KELVAPI_PREFIX \"\${CMAKE_CURRENT_LIST_DIR}/${_kelvapi_config_to_prefix}\" ABSOLUTE)
 set(KELVAPI_VERSION ${PROJECT_VERSION})
 set(KELVAPI_INCLUDE_DIR \"\${_KELVAPI_PREFIX}/${CMAKE_INSTALL_INCLUDEDIR}\")
 set(KELVAPI_RUNTIME_DIR \"\${_KELVAPI_PREFIX}/${KELVAPI_INSTALL_RUNTIMEDIR}\")
 set(KELVAPI_RUNTIME_FILES${_kelvapi_runtime_files})
-set(KELVAPI_KELVCTL \"\${KELVAPI_RUNTIME_DIR}/kelvctl${CMAKE_EXECUTABLE_SUFFIX}\")
+set(KELVAPI_KELVCTL \"\${_KELVAPI_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvctl${CMAKE_EXECUTABLE_SUFFIX}\")
 
 if(NOT TARGET KELVAPI::headers)
   add_library(KELVAPI::headers INTERFACE IMPORTED)
@@ -129,10 +138,11 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/KELVAPIConfigVers
 install(FILES ${CMAKE_BINARY_DIR}/packaging/KELVAPIConfig.cmake ${CMAKE_BINARY_DIR}/packaging/KELVAPIConfigVersion.cmake
   DESTINATION ${KELVAPI_INSTALL_CMAKEDIR} COMPONENT development)
 
-# CPack: a ZIP of the install tree.
+# CPack: zips of the install tree, one per component group.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_NAME KELVAPI)
+set(CPACK_PACKAGE_VENDOR "${KELVAPI_COMPANY}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KELVAPI: colour temperature and gamut for display panels, with kelvctl")
 if(WIN32)
@@ -141,6 +151,25 @@ else()
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 set(CPACK_PACKAGE_FILE_NAME KELVAPI-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The zips' entries start at bin/, include/, ...: the debug zip unpacks over
+# the release one and puts each debug file beside its binary.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_ARCHIVE_RELEASE_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
+set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-debug)
+set(_kelvapi_components runtime development docs examples)
+if(WIN32 AND KELVAPI_SPLIT_DEBUG_INFO)
+  list(APPEND _kelvapi_components debug)
+endif()
+set(CPACK_COMPONENTS_ALL ${_kelvapi_components})
 include(CPack)
+cpack_add_component_group(release)
+cpack_add_component_group(debug)
+foreach(component runtime development docs examples)
+  cpack_add_component(${component} GROUP release)
+endforeach()
+if(WIN32 AND KELVAPI_SPLIT_DEBUG_INFO)
+  cpack_add_component(debug GROUP debug)
+endif()

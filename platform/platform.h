@@ -67,8 +67,13 @@ void PrintOutWide(const wchar_t* format, ...);
 bool ToLocalTime(std::time_t time, std::tm& out);
 
 // The fixed locations: the log file and the backup profile folder (with its
-// trailing separator).
+// trailing separator). On POSIX they are fixed at build time, and a leading
+// "~/" names the home folder of the process's user.
 const char* LogFilePath();
 const char* BackupFolder();
+
+// POSIX: creates the log file's missing folders, so the default log under
+// the user's home works without any set-up. Nothing on Windows.
+void EnsureLogFolder();
 
 }  // namespace kelvapi::platform

@@ -1,11 +1,15 @@
 // The platform layer on POSIX: dladdr/dlopen for modules, chmod for
 // permissions, build-time paths for the log and the backup folder.
 #include <dlfcn.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -116,7 +120,59 @@ void PrintOutWide(const wchar_t* format, ...) {
 
 bool ToLocalTime(std::time_t time, std::tm& out) { return localtime_r(&time, &out) != nullptr; }
 
-const char* LogFilePath() { return KELVAPI_POSIX_LOG_FILE; }
-const char* BackupFolder() { return KELVAPI_POSIX_BACKUP_DIR; }
+namespace {
+
+// The home folder of the process's user: HOME, as POSIX programs read it,
+// except in a set-user-ID or set-group-ID process, where the caller's
+// environment must not choose the paths; then the password database.
+std::string HomeFolder() {
+    const bool setId = getuid() != geteuid() || getgid() != getegid();
+    const char* home = setId ? nullptr : std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return std::string();
+}
+
+// A build-time path; a leading "~/" names the user's home folder. Without a
+// home folder the path stays relative to nothing and every use of it fails.
+std::string ResolveConfiguredPath(const char* configured) {
+    const std::string path = configured;
+    if (path.rfind("~/", 0) != 0) return path;
+    const std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    return (home.back() == '/' ? home.substr(0, home.size() - 1) : home) + path.substr(1);
+}
+
+}  // namespace
+
+const char* LogFilePath() {
+    static const std::string path = ResolveConfiguredPath(KELVAPI_POSIX_LOG_FILE);
+    return path.c_str();
+}
+
+const char* BackupFolder() {
+    static const std::string path = ResolveConfiguredPath(KELVAPI_POSIX_BACKUP_DIR);
+    return path.c_str();
+}
+
+void EnsureLogFolder() {
+#if KELVAPI_POSIX_CREATE_LOG_FOLDER
+    // Each missing folder on the way is made, private to the user (as the
+    // state folders under a home are); an existing one is left as it is.
+    const std::string file = LogFilePath();
+    const std::size_t end = file.find_last_of('/');
+    if (end == std::string::npos || end == 0) return;
+    for (std::size_t slash = file.find('/', 1); slash != std::string::npos && slash <= end;
+         slash = file.find('/', slash + 1)) {
+        const std::string folder = file.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+    }
+#endif
+}
 
 }  // namespace kelvapi::platform

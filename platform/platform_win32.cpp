@@ -113,4 +113,7 @@ bool ToLocalTime(std::time_t time, std::tm& out) { return localtime_s(&out, &tim
 const char* LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KELVAPI_Log.txt"; }
 const char* BackupFolder() { return "C:\\Windows\\System32\\spool\\drivers\\color\\RavoICM\\"; }
 
+// The log folder belongs to the installer on Windows.
+void EnsureLogFolder() {}
+
 }  // namespace kelvapi::platform

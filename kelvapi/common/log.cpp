@@ -99,6 +99,7 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
+    platform::EnsureLogFolder();
     if (platform::CreateOrTruncateOwnFile(platform::LogFilePath()) != platform::OwnFileOutcome::Opened) {
         platform::PrintOut("Create log file failed...\n");
         return ERR_LIBRARY_UNAVAILABLE;

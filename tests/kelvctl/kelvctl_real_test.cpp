@@ -69,15 +69,15 @@ TEST_F(KelvctlReal, EveryVendorReachesTheTemperature) {
     }
 }
 
-TEST_F(KelvctlReal, EngineStatusIsPassedOnAsSiblingStatus) {
+TEST_F(KelvctlReal, EngineStatusIsPassedOnWithItsName) {
     const ProcessResult result = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "4500", "--mode", "9", "--panel", kLaptop});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.out.find("status: sibling status (0x"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("status: LUMORA_ERR_UNKNOWN_MODE (0x4c0002"), std::string::npos) << result.out;
     // The engine refuses a brightness scale of 0.
     const ProcessResult dark =
         RunBuilt({"ramp", "--vendor", "win", "--kelvin", "4500", "--dc-scale", "0", "--panel", kLaptop, "--json"});
     EXPECT_EQ(dark.exitCode, 1);
-    EXPECT_EQ(At(ParseOutput(dark), "status.name").text, "sibling status");
+    EXPECT_EQ(At(ParseOutput(dark), "status.name").text, "LUMORA_ERR_BAD_SCALE");
 }
 
 // engineFlag reaches the engine: relative mode keeps the panel's own white

@@ -31,10 +31,17 @@ fs::path BinFolder() {
 #endif
 }
 
+fs::path BuildOutputPath(const std::string& baseName) {
+    static const char* const kShipped[] = {"KELVAPI", "RavoLumora", "RavoProfyle", "RavoChromat"};
+    for (const char* shipped : kShipped)
+        if (baseName == shipped) return BinFolder() / ModuleFileName(baseName);
+    return BinFolder().parent_path() / KELVAPI_TEST_MODULE_FOLDER / ModuleFileName(baseName);
+}
+
 namespace {
 void CopyInto(const fs::path& folder, const std::string& sourceBase, const std::string& targetBase) {
     if (sourceBase.empty()) return;
-    fs::path source = BinFolder() / ModuleFileName(sourceBase);
+    fs::path source = BuildOutputPath(sourceBase);
     if (!fs::exists(source)) throw std::runtime_error("missing build output " + source.string());
     fs::copy_file(source, folder / ModuleFileName(targetBase), fs::copy_options::overwrite_existing);
 }

@@ -17,6 +17,11 @@ std::string ModuleFileName(const std::string& baseName);
 // The folder of the running test program: the build's bin folder.
 std::filesystem::path BinFolder();
 
+// Where a build output lives: the shipped modules (KELVAPI and the three real
+// siblings) in bin/, every test-only module (fake_*, faulty_*) in the build's
+// test-module folder beside bin/.
+std::filesystem::path BuildOutputPath(const std::string& baseName);
+
 // Which build output stands in for each sibling; an empty name leaves that
 // sibling out. "fake_RavoLumora" is the test double, "RavoLumora" the real one.
 struct SiblingChoice {

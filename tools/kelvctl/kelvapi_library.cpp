@@ -8,7 +8,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace fs = std::filesystem;
@@ -80,13 +83,25 @@ std::string ProgramFolder() {
 
 std::string LibraryFileName() { return "libKELVAPI.so"; }
 
+// The library beside kelvctl (a build's bin folder), else where an install
+// puts it: kelvctl in <prefix>/bin, the library and its siblings in <prefix>/lib.
+std::string LibraryPath() {
+    const std::string beside = ProgramFolder() + "/libKELVAPI.so";
+#if defined(KELVCTL_INSTALLED_LIBRARY_DIR)
+    std::error_code error;
+    const std::string installed = ProgramFolder() + "/" KELVCTL_INSTALLED_LIBRARY_DIR "/libKELVAPI.so";
+    if (!fs::exists(beside, error) && fs::exists(installed, error)) return installed;
+#endif
+    return beside;
+}
+
 KelvapiLibrary::KelvapiLibrary() {
-    path_ = ProgramFolder() + "/libKELVAPI.so";
+    path_ = LibraryPath();
     handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {
         const char* reason = dlerror();
         throw LibraryError("cannot load " + path_ + " (" + (reason ? reason : "unknown error") +
-                           "); kelvctl loads libKELVAPI.so from its own folder");
+                           "); kelvctl loads libKELVAPI.so from its own folder, or from the installed lib folder");
     }
 }
 
@@ -103,7 +118,21 @@ void* KelvapiLibrary::Lookup(const char* name) const {
 #if !defined(KELVCTL_LOG_FILE)
 #error "KELVCTL_LOG_FILE must name the build's log file"
 #endif
-std::string LogFilePath() { return KELVCTL_LOG_FILE; }
+// The build's log path; a leading "~/" names the user's home folder, read as
+// the library reads it (HOME, else the password database).
+std::string LogFilePath() {
+    const std::string configured = KELVCTL_LOG_FILE;
+    if (configured.rfind("~/", 0) != 0) return configured;
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] == '/' ? home : "";
+    if (folder.empty()) {
+        const passwd* entry = getpwuid(getuid());
+        if (entry != nullptr && entry->pw_dir != nullptr) folder = entry->pw_dir;
+    }
+    if (folder.empty()) return std::string();  // no home: no log, as for the library
+    if (folder.back() == '/') folder.pop_back();
+    return folder + configured.substr(1);
+}
 
 #endif
 

@@ -6,23 +6,27 @@
 
 namespace kelvctl {
 
+namespace {
+
+struct StatusRow {
+    int32_t value;
+    const char* name;
+    const char* meaning;
+};
+
+// Every status of the library and its siblings, generated at build time from
+// the project's status table (docs/status_table.txt), so kelvctl and the
+// documentation name the same statuses.
+constexpr StatusRow kStatusRows[] = {
+#include "status_table.inc"
+};
+
+}  // namespace
+
 StatusInfo DescribeStatus(int32_t status) {
-    switch (status) {
-        case KELVAPI_OK: return {"OK", "success"};
-        case KELVAPI_ERR_FILE_ACCESS: return {"ERR_FILE_ACCESS", "the ICC profile path is missing, or the profile file cannot be opened"};
-        case KELVAPI_ERR_LIBRARY_UNAVAILABLE:
-            return {"ERR_LIBRARY_UNAVAILABLE",
-                    "a sibling library (RavoLumora, RavoProfyle, RavoChromat) is missing or lacks an entry point, "
-                    "or the log file cannot be created"};
-        case KELVAPI_ERR_PROFILE_HEADER: return {"ERR_PROFILE_HEADER", "the ICC profile header check failed"};
-        case KELVAPI_ERR_PROFILE_DELETE: return {"ERR_PROFILE_DELETE", "the unusable profile could not be deleted"};
-        case KELVAPI_ERR_PROFILE_RESTORE: return {"ERR_PROFILE_RESTORE", "restoring the profile from the backup folder failed"};
-        case KELVAPI_ERR_GENERAL:
-            return {"ERR_GENERAL", "a required input is missing, or a gamut was asked for with mode 1"};
-        case KELVAPI_ERR_GV_DATA_MISSING:
-            return {"ERR_GV_DATA_MISSING", "a mode with bit 0x10 needs gvData, which kelvctl does not pass"};
-        default: return {"sibling status", "a status of a sibling library, passed through unchanged"};
-    }
+    for (const StatusRow& row : kStatusRows)
+        if (row.value == status) return {row.name, row.meaning};
+    return {"unknown status", "not a status of KELVAPI or its sibling libraries"};
 }
 
 std::string StatusValueText(int32_t status) {

@@ -7,7 +7,7 @@
 namespace kelvctl {
 
 struct StatusInfo {
-    const char* name;     // "OK", "ERR_FILE_ACCESS", ... or "sibling status"
+    const char* name;     // "OK", "ERR_FILE_ACCESS", "LUMORA_ERR_BAD_SCALE", ... or "unknown status"
     const char* meaning;  // one line for the summary
 };
 

@@ -1043,7 +1043,7 @@ TEST_P(FaultTable, StatusLogAndProfile) {
         GTEST_SKIP() << "the installed profiles are missing (icc-profiles-free, colord-data)";
     if (SoundV2().empty()) GTEST_SKIP() << "the installed profiles are missing (icc-profiles-free)";
     for (const std::string& sibling : {row.siblings.engine, row.siblings.profile, row.siblings.kernel})
-        if (!sibling.empty() && !fs::exists(BinFolder() / ModuleFileName(sibling)))
+        if (!sibling.empty() && !fs::exists(BuildOutputPath(sibling)))
             GTEST_SKIP() << sibling << " is not built";
 #if defined(_WIN32)
     if (row.path == PathKind::kNonAscii && GetACP() != 1252)

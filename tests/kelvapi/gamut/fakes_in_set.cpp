@@ -12,7 +12,7 @@ namespace kelvapi::test {
 namespace {
 platform::ModuleHandle LoadFake(const std::string& name) {
     if (name.empty()) return nullptr;
-    const std::filesystem::path path = BinFolder() / ModuleFileName(name);
+    const std::filesystem::path path = BuildOutputPath(name);
     platform::ModuleHandle module = platform::LoadModule(path.wstring());
     if (module == nullptr) throw std::runtime_error("cannot load " + path.string());
     return module;

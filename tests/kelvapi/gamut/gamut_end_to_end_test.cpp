@@ -23,7 +23,7 @@ const char kDescription[] = "Ravo_W1_8086_W2_sRGB";
 
 bool RealSiblingsBuilt() {
     for (const char* name : {"RavoLumora", "RavoProfyle", "RavoChromat"})
-        if (!fs::exists(BinFolder() / ModuleFileName(name))) return false;
+        if (!fs::exists(BuildOutputPath(name))) return false;
     return true;
 }
 

@@ -77,24 +77,71 @@ TEST_F(LogTest, OverlongMessageIsCutToTheLineAndKeepsItsLineEnd) {
     EXPECT_EQ(messages[2], std::string(kelvapi::kLogLineBufferSize - 1, 'p'));
 }
 
-TEST_F(LogTest, MissingFolderFailsTheResetAndDropsMessages) {
-    const fs::path folder = kelvapi::test::LogFilePath().parent_path();
-    const fs::path aside = folder.string() + ".aside";
-    std::error_code ignored;
-    fs::remove_all(aside, ignored);
-    fs::rename(folder, aside);
+// Moves the log folder aside for the object's lifetime (and puts it back).
+class LogFolderAside {
+public:
+    LogFolderAside() {
+        std::error_code ignored;
+        fs::remove_all(aside_, ignored);
+        fs::rename(folder_, aside_);
+    }
+    ~LogFolderAside() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        fs::rename(aside_, folder_, ignored);
+    }
+    const fs::path& folder() const { return folder_; }
 
+private:
+    fs::path folder_ = kelvapi::test::LogFilePath().parent_path();
+    fs::path aside_ = folder_.string() + ".aside";
+};
+
+#if defined(_WIN32)
+// The log folder belongs to the installer on Windows: without it the reset
+// fails and every message is dropped.
+TEST_F(LogTest, MissingFolderFailsTheResetAndDropsMessages) {
+    LogFolderAside aside;
     testing::internal::CaptureStdout();
     const int32_t status = kelvapi::ResetLogFile();
     const std::string printed = testing::internal::GetCapturedStdout();
     kelvapi::WriteLog("dropped\n");
-    const bool created = fs::exists(folder);
+    const bool created = fs::exists(aside.folder());
 
-    fs::rename(aside, folder);
     EXPECT_EQ(status, kelvapi::ERR_LIBRARY_UNAVAILABLE);
     EXPECT_EQ(printed, "Create log file failed...\n");
     EXPECT_FALSE(created);
 }
+#else
+// On POSIX the reset makes the missing folders (private to the user), so a
+// fresh account's first call has its log.
+TEST_F(LogTest, MissingFolderIsMadeByTheReset) {
+    LogFolderAside aside;
+    testing::internal::CaptureStdout();
+    const int32_t status = kelvapi::ResetLogFile();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    kelvapi::WriteLog("kept\n");
+
+    EXPECT_EQ(status, kelvapi::STATUS_OK);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ((fs::status(aside.folder()).permissions() & fs::perms::all), fs::perms::owner_all);
+    EXPECT_EQ(ReadLogMessages(), (std::vector<std::string>{"[LowerFilePermission] File exists!!!\n", "kept\n"}));
+}
+
+// A folder that cannot be made (a file holds its name) still fails the reset.
+TEST_F(LogTest, UnmakeableFolderFailsTheResetAndDropsMessages) {
+    LogFolderAside aside;
+    kelvapi::test::WriteFileBytes(aside.folder(), "not a folder");
+    testing::internal::CaptureStdout();
+    const int32_t status = kelvapi::ResetLogFile();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    kelvapi::WriteLog("dropped\n");
+
+    EXPECT_EQ(status, kelvapi::ERR_LIBRARY_UNAVAILABLE);
+    EXPECT_EQ(printed, "Create log file failed...\n");
+    EXPECT_TRUE(fs::is_regular_file(aside.folder()));
+}
+#endif
 
 struct PermissionCase {
     const char* name;
@@ -157,7 +204,9 @@ TEST_F(LogTest, LowerFilePermissionRejectsPathsTooLongForTheCommand) {
         const std::vector<std::string> records = ReadLogMessages();
         ASSERT_EQ(records.size(), length == 240 ? 3u : 2u) << length;
         EXPECT_EQ(records[1], "[LowerFilePermission] File exists!!!\n");
-        if (length == 240) EXPECT_EQ(records[2], "[LowerFilePermission] Path rejected!!!\n");
+        if (length == 240) {
+            EXPECT_EQ(records[2], "[LowerFilePermission] Path rejected!!!\n");
+        }
     }
 }
 

@@ -140,7 +140,9 @@ TEST_F(RampExportTest, ModesReachTheEngineRemappedFlaggedAndDispatched) {
             EXPECT_EQ(engine_->calls[n].mode, c.modes[n]) << "call " << n;
             EXPECT_EQ(engine_->calls[n].block.VendorCode, KELVAPI_VENDOR_WIN);
         }
-        if (c.withGvData && c.functions.size() == 2) EXPECT_EQ(engine_->calls[1].gvData, &gvData);
+        if (c.withGvData && c.functions.size() == 2) {
+            EXPECT_EQ(engine_->calls[1].gvData, &gvData);
+        }
         EXPECT_NE(printed.find(c.printedMode), std::string::npos) << printed;
     }
 }

@@ -78,10 +78,18 @@ ColorSettings PlainSettings() {
 
 LogFolderMissing::LogFolderMissing() {
     std::error_code ignored;
-    std::filesystem::remove_all(LogFilePath().parent_path(), ignored);
+    const std::filesystem::path folder = LogFilePath().parent_path();
+    std::filesystem::remove_all(folder, ignored);
+#if !defined(_WIN32)
+    WriteFileBytes(folder, "not a folder");
+#endif
 }
 
-LogFolderMissing::~LogFolderMissing() { EnsureLogFolder(); }
+LogFolderMissing::~LogFolderMissing() {
+    std::error_code ignored;
+    std::filesystem::remove(LogFilePath().parent_path(), ignored);
+    EnsureLogFolder();
+}
 
 std::vector<std::string> ProgressLines(const std::string& captured) {
     std::vector<std::string> lines;

@@ -37,7 +37,9 @@ void SetEngineFill(std::function<void(EngineBlock&)> fill);
 // description words "A" and "B", no profile.
 ColorSettings PlainSettings();
 
-// The log folder is gone for the object's lifetime, so the log cannot be reset.
+// The log folder is gone for the object's lifetime, so the log cannot be
+// reset. On POSIX, where the library makes a missing log folder, a plain file
+// stands in its place so that it cannot.
 class LogFolderMissing {
 public:
     LogFolderMissing();

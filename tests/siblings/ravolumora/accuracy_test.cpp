@@ -280,11 +280,15 @@ TEST_P(Accuracy, WhiteGreysAndOrderAcrossTheTemperatureScale) {
         for (int c = 0; c < 3; ++c) {
             for (int i = 0; i < 256; ++i) {
                 ASSERT_EQ(win->outputRamp[c][i], std::lround(igcl->igclRamp[c][i] * 65535.0)) << kelvin << " " << c;
-                if (i > 0) ASSERT_LE(igcl->igclRamp[c][i - 1], igcl->igclRamp[c][i]) << kelvin << " " << c;
+                if (i > 0) {
+                    ASSERT_LE(igcl->igclRamp[c][i - 1], igcl->igclRamp[c][i]) << kelvin << " " << c;
+                }
             }
             for (int j = 0; j < 1024; ++j) {
                 ASSERT_EQ(nv->nvTable1[j][c], nv->nvTable2[j][c]) << kelvin;  // identity host ramp
-                if (j > 0) ASSERT_LE(nv->nvTable2[j - 1][c], nv->nvTable2[j][c]) << kelvin << " " << c;
+                if (j > 0) {
+                    ASSERT_LE(nv->nvTable2[j - 1][c], nv->nvTable2[j][c]) << kelvin << " " << c;
+                }
             }
             for (int k = 0; k <= 3; ++k)
                 ASSERT_EQ(nv->nvTable1[341 * k][c], static_cast<float>(igcl->igclRamp[c][85 * k])) << kelvin;
