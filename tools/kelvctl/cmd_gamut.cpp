@@ -1,6 +1,7 @@
 // kelvctl gamut: CreateGamutMapping, the MHC2 matrix for a target gamut
 // written into a profile from the panel's primaries.
 #include <cstdio>
+#include <memory>
 
 #include "command_common.h"
 #include "commands.h"
@@ -9,23 +10,34 @@
 #include "library_output.h"
 #include "options.h"
 #include "output_files.h"
+#include "profile_edit.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
 namespace {
 const char kHelp[] =
     "usage: kelvctl gamut --panel PANEL.json --profile FILE --gamut srgb|adobe-rgb|dci-p3|display-p3|none\n"
-    "                     [--matrix-out FILE] [--json]\n"
+    "                     [--matrix-out FILE] [--out COPY | --dry-run] [--no-backup] [--json]\n"
     "\n"
     "Calls CreateGamutMapping: the MHC2 conversion matrix from the panel's primaries to the target\n"
-    "gamut is written into the profile, which is edited in place. 'none' is passed on as 0xFFFF,\n"
-    "which the library maps to the sRGB primaries around the panel's own white.\n"
+    "gamut is written into the profile, which is edited in place; kelvctl keeps the previous\n"
+    "bytes first ('kelvctl undo' puts them back). Gamut names are matched in any case.\n"
+    "'none' is passed on as 0xFFFF, for which CreateGamutMapping has no special case: it writes\n"
+    "the matrix to the sRGB primaries, with the panel's white handed on as the white. That is\n"
+    "not a pass-through and does not keep the panel's own white.\n"
     "\n"
     "  --panel FILE       the panel description, see examples/panels/\n"
     "  --profile FILE     the ICC display profile to edit ('kelvctl make-profile' writes one)\n"
     "  --gamut G          the target gamut\n"
     "  --matrix-out FILE  write the 3 x 4 matrix (three lines of four numbers) when the call succeeds\n"
-    "  --json             print the result as one JSON document\n";
+    "  --out COPY         edit a copy written to COPY; the profile itself is left alone\n"
+    "  --dry-run          run the call on a temporary copy and print the changes it would make\n"
+    "  --no-backup        do not keep the previous bytes (nothing to undo then)\n"
+    "  --json             print the result as one JSON document\n"
+    "\n"
+    "Every output path is checked before the call. Exit code: 0 status 0, 1 another status,\n"
+    "2 bad command line, 3 bad input file or output not writable, 4 library not loadable.\n";
 
 std::string MatrixText(const MHC2Matrix& matrix) {
     std::string text;
@@ -42,7 +54,7 @@ std::string MatrixText(const MHC2Matrix& matrix) {
 }  // namespace
 
 int RunGamut(const Args& args) {
-    const Options options("gamut", args, {{"panel", 1}, {"profile", 1}, {"gamut", 1}, {"matrix-out", 1}, {"json", 0}});
+    const Options options("gamut", args, {{"panel", 1}, {"profile", 1}, {"gamut", 1}, {"matrix-out", 1}, {"json", 0}, KELVCTL_EDIT_OPTIONS});
     if (options.help()) {
         PrintOut(kHelp);
         return kExitOk;
@@ -51,26 +63,37 @@ int RunGamut(const Args& args) {
         throw UsageError("unexpected argument \"" + options.positional().front() + "\"; see 'kelvctl gamut --help'");
     const std::string panelFile = options.Required("panel");
     const std::string profile = options.Required("profile");
-    const std::string gamutFlag = options.Required("gamut");
     uint32_t gamutMode = 0;
-    if (!ParseGamut(gamutFlag, gamutMode))
-        throw UsageError("--gamut must be one of none, srgb, adobe-rgb, dci-p3, display-p3, found \"" + gamutFlag + "\"");
+    if (!ParseGamut(options.Required("gamut"), gamutMode))
+        throw UsageError("--gamut must be one of none, srgb, adobe-rgb, dci-p3, display-p3, found \"" +
+                         options.Required("gamut") + "\"");
+    const std::string gamutFlag = GamutFlag(gamutMode);
     const bool json = options.Has("json");
     const Panel panel = LoadPanel(panelFile);
 
+    // Outputs and the profile's backup first: a bad path never leaves the profile edited.
+    std::unique_ptr<OutputFile> matrixOut;
+    if (options.Has("matrix-out")) matrixOut = std::make_unique<OutputFile>(options.Required("matrix-out"));
+    EditRequest editRequest;
+    editRequest.profile = profile;
+    if (options.Has("out")) editRequest.out = options.Required("out");
+    editRequest.dryRun = options.Has("dry-run");
+    editRequest.noBackup = options.Has("no-backup");
     KelvapiLibrary library;
     const auto createGamutMapping = library.Export<KelvapiCreateGamutMappingFn>("CreateGamutMapping");
     PrepareLogFolder();
+    ProfileEdit edit(editRequest);
 
     MHC2Matrix matrix = {};
     const auto primaries = panel.ToArray();
     int32_t status = 0;
     {
         LibraryOutputToStderr quiet(json);
-        status = createGamutMapping(primaries.data(), profile.c_str(), gamutMode, &matrix);
+        status = createGamutMapping(primaries.data(), edit.libraryPath().c_str(), gamutMode, &matrix);
     }
-    const bool writeMatrix = status == 0 && options.Has("matrix-out");
-    if (writeMatrix) WriteFileAtomically(options.Required("matrix-out"), MatrixText(matrix));
+    edit.Finish(status);
+    const bool writeMatrix = status == 0 && matrixOut;
+    if (writeMatrix) matrixOut->Commit(MatrixText(matrix));
 
     if (json) {
         JsonWriter w;
@@ -83,6 +106,7 @@ int RunGamut(const Args& args) {
         w.Key("gamutMode").Integer(gamutMode);
         w.Key("library").String(library.path());
         WriteStatusJson(w, status);
+        edit.WriteJson(w);
         w.Key("matrix").BeginArray();
         for (int r = 0; r < 3; ++r) {
             w.BeginArray();
@@ -100,6 +124,7 @@ int RunGamut(const Args& args) {
         std::string report = "\nCreateGamutMapping: " + panel.name + " to " + GamutTitle(gamutMode) + " in " + profile + "\n";
         report += StatusReport(status);
         report += "MHC2 matrix (3 x 4, as the library returned it):\n" + MatrixText(matrix);
+        report += edit.Report();
         report += "log file: " + LogFilePath() + "\n";
         if (writeMatrix) report += "wrote the matrix: " + options.Required("matrix-out") + "\n";
         else if (options.Has("matrix-out")) report += "no matrix file written: the call failed\n";

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kelvapi.h"
+#include "sibling_statuses.h"
 
 namespace kelvctl {
 
@@ -21,7 +22,10 @@ StatusInfo DescribeStatus(int32_t status) {
             return {"ERR_GENERAL", "a required input is missing, or a gamut was asked for with mode 1"};
         case KELVAPI_ERR_GV_DATA_MISSING:
             return {"ERR_GV_DATA_MISSING", "a mode with bit 0x10 needs gvData, which kelvctl does not pass"};
-        default: return {"sibling status", "a status of a sibling library, passed through unchanged"};
+        default: {
+            if (const StatusInfo* sibling = FindSiblingStatus(status)) return *sibling;
+            return {"unknown status", "not a status of KELVAPI or of its siblings"};
+        }
     }
 }
 
