@@ -47,6 +47,9 @@ if(TARGET kelvctl)
       file(CREATE_LINK \"../${KELVAPI_INSTALL_RUNTIMEDIR}/kelvctl\" \"\${_kelvctl_bin}/kelvctl\" SYMBOLIC)
       message(STATUS \"Installing: \${_kelvctl_bin}/kelvctl -> ../${KELVAPI_INSTALL_RUNTIMEDIR}/kelvctl\")"
       COMPONENT runtime)
+    # Bash completion, where bash-completion looks for it by command name.
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/kelvctl/kelvctl-completion.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvctl COMPONENT runtime)
   endif()
 endif()
 

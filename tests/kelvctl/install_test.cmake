@@ -16,11 +16,18 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(file include/kelvapi.h lib/cmake/KELVAPI/KELVAPIConfig.cmake lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake
              lib/kelvapi/libKELVAPI.so lib/kelvapi/libRavoLumora.so lib/kelvapi/libRavoProfyle.so
-             lib/kelvapi/libRavoChromat.so lib/kelvapi/kelvctl bin/kelvctl share/kelvapi/examples/panels/office-srgb.json)
+             lib/kelvapi/libRavoChromat.so lib/kelvapi/kelvctl bin/kelvctl share/kelvapi/examples/panels/office-srgb.json
+             share/bash-completion/completions/kelvctl)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
 endforeach()
+
+# The completion file loads in bash and completes the commands.
+run(bash -c "source '${prefix}/share/bash-completion/completions/kelvctl' && COMP_WORDS=(kelvctl sh) COMP_CWORD=1 && _kelvctl && echo \"\${COMPREPLY[*]}\"")
+if(NOT last_output MATCHES "show")
+  message(FATAL_ERROR "the bash completion does not complete 'sh' to show: ${last_output}")
+endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/host -B ${host} -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${host})

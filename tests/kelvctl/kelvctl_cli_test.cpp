@@ -25,6 +25,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class KelvctlCli : public ::testing::Test {
 protected:
     void SetUp() override { kelvapi::test::EnsureLogFolder(); }
+    // Profile edits keep their backups in a scratch store, not the user's.
+    ScratchBackupStore store_{"kelvctl_cli_store"};
 };
 
 TEST_F(KelvctlCli, HelpForEveryCommand) {

@@ -22,7 +22,10 @@ const char kHelp[] =
     "  --json  print the result as one JSON document\n"
     "\n"
     "Exit code: 0 accepted, 1 refused (the status says how), 2 bad command line, 4 library\n"
-    "not loadable.\n";
+    "not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl check laptop.icc\n";
 }
 
 int RunCheck(const Args& args) {

@@ -26,7 +26,11 @@ const char kHelp[] =
     "\n"
     "OUT.csv is checked before the call and written only when the call succeeds.\n"
     "Exit code: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
-    "OUT.csv not writable, 4 library not loadable.\n";
+    "OUT.csv not writable, 4 library not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl factory --panel examples/panels/office-srgb.json \\\n"
+    "      --ramps examples/ramps/identity.csv --out factory.csv\n";
 
 std::string Ends(const Ramps16& ramps) {
     return "red " + std::to_string(ramps[0][255]) + "   green " + std::to_string(ramps[1][255]) + "   blue " +

@@ -37,7 +37,11 @@ const char kHelp[] =
     "  --json             print the result as one JSON document\n"
     "\n"
     "Every output path is checked before the call. Exit code: 0 status 0, 1 another status,\n"
-    "2 bad command line, 3 bad input file or output not writable, 4 library not loadable.\n";
+    "2 bad command line, 3 bad input file or output not writable, 4 library not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl gamut --panel examples/panels/laptop-display-p3.json --profile laptop.icc \\\n"
+    "      --gamut srgb --dry-run\n";
 
 std::string MatrixText(const MHC2Matrix& matrix) {
     std::string text;

@@ -20,7 +20,10 @@ const char kHistoryHelp[] =
     "\n"
     "  --json  print the list as one JSON document\n"
     "\n"
-    "Exit code: 0 listed (also when there is none), 2 bad command line.\n";
+    "Exit code: 0 listed (also when there is none), 2 bad command line.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl history laptop.icc\n";
 
 const char kUndoHelp[] =
     "usage: kelvctl undo PROFILE [--steps N] [--json]\n"
@@ -34,7 +37,10 @@ const char kUndoHelp[] =
     "  --json     print the result as one JSON document\n"
     "\n"
     "Exit code: 0 restored, 2 bad command line, 3 no such backup or the profile cannot be\n"
-    "written.\n";
+    "written.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl undo laptop.icc --steps 2\n";
 
 std::string OnePositional(const Options& options, const char* command) {
     if (options.positional().size() != 1)

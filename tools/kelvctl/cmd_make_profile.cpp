@@ -25,7 +25,10 @@ const char kHelp[] =
     "  --panel FILE  the panel description, see examples/panels/\n"
     "  --json        print the result as one JSON document\n"
     "\n"
-    "Exit code: 0 written, 2 bad command line, 3 bad panel file or OUT.icc not writable.\n";
+    "Exit code: 0 written, 2 bad command line, 3 bad panel file or OUT.icc not writable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl make-profile --panel examples/panels/laptop-display-p3.json laptop.icc\n";
 }
 
 int RunMakeProfile(const Args& args) {

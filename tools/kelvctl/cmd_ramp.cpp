@@ -65,7 +65,11 @@ const char kHelp[] =
     "\n"
     "Every output path is checked before the call, so a bad one never leaves a profile edited.\n"
     "Exit code: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or output\n"
-    "not writable, 4 library not loadable.\n";
+    "not writable, 4 library not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl ramp --vendor win --kelvin 4500 --gamut srgb --profile laptop.icc \\\n"
+    "      --panel examples/panels/laptop-display-p3.json --svg ramp.svg\n";
 
 // The field the engine reads the temperature from.
 void ApplyKelvin(ColorSettings& settings, double kelvin) { settings.UIGain = kelvin; }
@@ -258,6 +262,14 @@ Assessment Assess(const RampRequest& request, int32_t status, const RampTable& t
     return a;
 }
 
+// ERR_PROFILE_RESTORE names a backup the user may never have heard of.
+std::string RestoreExplanation(const std::string& profile) {
+    return "note: the profile library could not open " + profile +
+           ", so KELVAPI tried to put back a copy of the same name from its own backup folder " + LibraryBackupFolder() +
+           " (where a display maker's installer keeps the original profiles); there was none there, or copying it "
+           "failed. The profile is as it was. This is not kelvctl's backup store ('kelvctl history " + profile + "').\n";
+}
+
 ColorSettings BuildSettings(const RampRequest& request) {
     ColorSettings settings;
     std::memset(&settings, 0, sizeof(settings));
@@ -447,6 +459,7 @@ int RunRamp(const Args& args) {
         report += "white reached: cannot be computed: " + assessment.whiteProblem + "\n";
     }
     for (const std::string& warning : assessment.warnings) report += "warning: " + warning + "\n";
+    if (status == KELVAPI_ERR_PROFILE_RESTORE) report += RestoreExplanation(request.profile ? *request.profile : std::string());
     if (adjusted) report += "engine's adjusted white: " + DescribeWhite(*adjusted, false) + "\n";
     if (request.profile)
         report += "profile: " + *request.profile + (status == 0 && request.gamutMode != KELVAPI_GAMUT_NONE

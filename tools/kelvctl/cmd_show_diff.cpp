@@ -22,7 +22,10 @@ const char kShowHelp[] =
     "\n"
     "  --json  print the profile as one JSON document\n"
     "\n"
-    "Exit code: 0 read, 2 bad command line, 3 not a readable ICC profile.\n";
+    "Exit code: 0 read, 2 bad command line, 3 not a readable ICC profile.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl show laptop.icc\n";
 
 const char kDiffHelp[] =
     "usage: kelvctl diff A B [--json]\n"
@@ -34,7 +37,10 @@ const char kDiffHelp[] =
     "  --json  print the comparison as one JSON document\n"
     "\n"
     "Exit code: 0 the profiles are the same, 1 they differ, 2 bad command line, 3 a file is\n"
-    "not a readable ICC profile.\n";
+    "not a readable ICC profile.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl diff laptop-before.icc laptop.icc\n";
 
 IccProfile Load(const std::string& file) { return ReadIccProfile(ReadRegularFile(file), file); }
 

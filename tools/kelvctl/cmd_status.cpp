@@ -20,7 +20,10 @@ const char kHelp[] =
     "\n"
     "  --json  print the status as one JSON document\n"
     "\n"
-    "Exit code: 0 a known status, 1 a value no component uses, 2 not a number.\n";
+    "Exit code: 0 a known status, 1 a value no component uses, 2 not a number.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl status 0x52500040\n";
 
 // Decimal, or 0x hex read as the 32-bit pattern (0xFFFFFFFF is -1).
 int32_t ParseStatusCode(const std::string& text) {

@@ -69,6 +69,8 @@ void* KelvapiLibrary::Lookup(const char* name) const {
 
 std::string LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KELVAPI_Log.txt"; }
 
+std::string LibraryBackupFolder() { return "C:\\Windows\\System32\\spool\\drivers\\color\\RavoICM\\"; }
+
 #else
 
 std::string ProgramFolder() {
@@ -104,6 +106,11 @@ void* KelvapiLibrary::Lookup(const char* name) const {
 #error "KELVCTL_LOG_FILE must name the build's log file"
 #endif
 std::string LogFilePath() { return KELVCTL_LOG_FILE; }
+
+#if !defined(KELVCTL_LIBRARY_BACKUP_DIR)
+#error "KELVCTL_LIBRARY_BACKUP_DIR must name the library's backup folder"
+#endif
+std::string LibraryBackupFolder() { return KELVCTL_LIBRARY_BACKUP_DIR; }
 
 #endif
 

@@ -27,7 +27,9 @@ const char kUsage[] =
     "  status        name and explain a status code\n"
     "\n"
     "Every command takes --json (one JSON document on standard output, errors too) and\n"
-    "--help; options are written --name value or --name=value.\n"
+    "--help; options are written --name value or --name=value. 'kelvctl --version' prints\n"
+    "the version.\n"
+    "\n"
     "kelvctl loads KELVAPI from its own folder; the library loads its siblings from there.\n"
     "Exit codes: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
     "unwritable output, 4 library not loadable, 5 unexpected error.\n";
