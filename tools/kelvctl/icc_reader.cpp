@@ -197,7 +197,7 @@ bool DecodeParametric(const Reader& r, std::vector<TagField>& fields) {
     for (int i = 0; i < kParameters[type]; ++i) parameters.push_back(r.S15Fixed16(12 + 4 * i));
     fields.push_back(Numbers("function type", {static_cast<double>(type)}));
     fields.push_back(Numbers("parameters", parameters));
-    fields.push_back(Numbers("value at 0.5", {EvaluateParametric(type, parameters, 0.5)}));
+    fields.push_back(Numbers("value at 50%", {EvaluateParametric(type, parameters, 0.5)}));
     return true;
 }
 
