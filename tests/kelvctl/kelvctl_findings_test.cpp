@@ -343,6 +343,25 @@ TEST_F(KelvctlFindings, UndoWithoutABackupSaysWhatABackupIs) {
     EXPECT_EQ(Run({"undo", ArgPath(profile_), "--steps", "0"}).exitCode, 2);
 }
 
+// No gamut means no gamut stage: the profile is not touched, so nothing is
+// kept to undo, and copies and dry runs have nothing to work on.
+TEST_F(KelvctlFindings, GamutNoneLeavesTheProfileAlone) {
+    const std::string p = ArgPath(profile_);
+    const ProcessResult result =
+        Run({"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "none", "--profile", p, "--panel", kLaptop});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(Contains(result.out, "now carries")) << result.out;
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+    EXPECT_EQ(FilesUnder(store_->folder()), 0u);
+    for (const char* option : {"--dry-run", "--out"}) {
+        std::vector<std::string> args = {"ramp", "--vendor", "win", "--kelvin", "5000", "--profile", p, "--panel", kLaptop, option};
+        if (std::string(option) == "--out") args.push_back(ArgPath(folder_ / "copy.icc"));
+        const ProcessResult refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 2) << option;
+        EXPECT_TRUE(Contains(refused.err, "applies to the profile edit of a gamut")) << refused.err;
+    }
+}
+
 // tools/kelvctl/README.md carries every command's --help word for word.
 TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
     const std::string readme = ReadFileBytes(ExampleFile("../tools/kelvctl/README.md"));

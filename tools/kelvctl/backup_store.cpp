@@ -23,7 +23,9 @@ std::string Environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
+#if !defined(_WIN32)
 bool IsAbsolute(const std::string& path) { return fs::path(path).is_absolute(); }
+#endif
 
 // "000042-20261231T101500Z.icc" -> 42; 0 for any other name.
 int BackupNumber(const std::string& name) {

@@ -127,7 +127,8 @@ void WriteWhiteJson(JsonWriter& json, const char* key, const std::optional<White
 
 std::string DescribeWhite(const WhitePoint& white, bool relative) {
     std::string text = "x " + Format("%.4f", white.xy.x) + "  y " + Format("%.4f", white.xy.y) + "  CCT about " +
-                       Format("%.0f", white.cct) + " K  Duv " + Format("%+.4f", white.duv);
+                       Format("%.0f", white.cct) + " K  Duv " +
+                       (std::fabs(white.duv) < 0.00005 ? std::string("0.0000") : Format("%+.4f", white.duv));
     if (relative) text += "  Y " + Format("%.3f", white.xyz.Y) + " of the panel's white";
     return text;
 }
