@@ -362,6 +362,60 @@ TEST_F(KelvctlFindings, GamutNoneLeavesTheProfileAlone) {
     }
 }
 
+uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 | static_cast<unsigned char>(bytes[at + 3]);
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// show and diff on damaged profiles: a bad tag is reported, never trusted;
+// a damaged header or tag table is an input error.
+TEST_F(KelvctlFindings, DamagedProfilesAreReportedNotTrusted) {
+    ASSERT_EQ(profileBytes_.compare(132, 4, "desc"), 0) << "the made profile starts its tag table with desc";
+    const uint32_t descOffset = BigEndian(profileBytes_, 136);
+    struct Row {
+        const char* label;
+        std::size_t at;  // where a big-endian value is replaced (or the length to cut to)
+        uint32_t value;
+        bool cut;
+        int exitCode;
+        const char* message;  // in the desc tag's problem, or on standard error
+    };
+    const Row rows[] = {
+        {"desc beyond the file", 136, 0xFFFFFF00u, false, 0, "outside the file"},
+        {"desc shorter than its records", 140, 12, false, 0, "malformed mluc data"},
+        {"mluc text beyond the tag", descOffset + 20, 0xFFFF, false, 0, "malformed mluc data"},
+        {"mluc record count huge", descOffset + 8, 0x7FFFFFFF, false, 0, "malformed mluc data"},
+        {"tag count huge", 128, 0x7FFFFFFF, false, 3, "runs past the end of the file"},
+        {"cut inside the tag count", 130, 0, true, 3, "shorter than the 128-byte header"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string bytes = profileBytes_;
+        if (row.cut) bytes.resize(row.at);
+        else PutBigEndian(bytes, row.at, row.value);
+        const fs::path file = folder_ / "damaged.icc";
+        WriteFileBytes(file, bytes);
+        const ProcessResult show = Run({"show", ArgPath(file), "--json"});
+        EXPECT_EQ(show.exitCode, row.exitCode) << show.err;
+        const ProcessResult diff = Run({"diff", ArgPath(profile_), ArgPath(file)});
+        EXPECT_EQ(diff.exitCode, row.exitCode == 0 ? 1 : 3) << diff.out << diff.err;
+        if (row.exitCode != 0) {
+            EXPECT_TRUE(Contains(show.err, row.message)) << show.err;
+            continue;
+        }
+        const JsonValue json = ParseOutput(show);
+        const JsonValue& desc = At(json, "tags").items.at(0);
+        EXPECT_TRUE(Contains(At(desc, "problem").text, row.message)) << At(desc, "problem").text;
+        EXPECT_TRUE(At(desc, "fields").members.empty());
+        EXPECT_TRUE(Contains(diff.out, "changed  desc")) << diff.out;
+    }
+}
+
 // tools/kelvctl/README.md carries every command's --help word for word.
 TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
     const std::string readme = ReadFileBytes(ExampleFile("../tools/kelvctl/README.md"));

@@ -270,5 +270,34 @@ TEST_F(ProfileReadBack, DiffAgreesWithLittleCmsTagByTag) {
     EXPECT_NE(self.out.find("the profiles are the same"), std::string::npos) << self.out;
 }
 
+// Every profile installed on the machine (v2 and v4, display and others)
+// shown as Little CMS reads it.
+TEST(InstalledProfiles, ShowAgreesWithLittleCms) {
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(KELVCTL_TEST_ICC_DIR)) {
+        if (entry.path().extension() != ".icc") continue;
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        const Profile profile(cmsOpenProfileFromFile(file.c_str(), "r"));
+        if (!profile) continue;
+        const ProcessResult result = RunBuilt({"show", file, "--json"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const JsonValue show = ParseOutput(result);
+        EXPECT_EQ(At(show, "tags").items.size(), static_cast<std::size_t>(cmsGetTagCount(profile.get())));
+        for (const JsonValue& tag : At(show, "tags").items) {
+            const std::string& signature = At(tag, "signature").text;
+            if (signature == "desc" && !At(tag, "fields").members.empty()) {
+                const JsonValue& first = At(tag, "fields").members.front().second;
+                EXPECT_EQ(first.text, Description(profile.get()));
+            }
+            if (signature == "wtpt") {
+                ExpectXyz(tag, static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), cmsSigMediaWhitePointTag)));
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 10u) << "installed profiles in " << KELVCTL_TEST_ICC_DIR;
+}
+
 }  // namespace
 }  // namespace kelvctl::test

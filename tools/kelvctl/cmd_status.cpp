@@ -1,5 +1,6 @@
 // kelvctl status: the name and meaning of a status code.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "command_common.h"

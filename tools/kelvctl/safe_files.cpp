@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -119,11 +120,16 @@ OutputFile::OutputFile(const std::string& path, Privacy privacy) : path_(path) {
     const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) throw InputError(path + ": cannot create the file: " + LastErrorText());
     handle_ = fd;
-    // A replaced file keeps its permissions (a private one stays private).
+    // A replaced file keeps its permissions (a private one stays private)
+    // and, where the process may give it, its owner.
     struct stat info;
     if (kind == PathKind::Regular && lstat(path.c_str(), &info) == 0) {
         keepMode_ = true;
         mode_ = static_cast<unsigned>(info.st_mode & 07777);
+        const bool otherOwner = info.st_uid != geteuid() || info.st_gid != getegid();
+        if (otherOwner && fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Best effort: without the right to give the file away it stays ours.
+        }
     }
 #endif
 }
