@@ -231,6 +231,27 @@ TEST_F(KelvctlReal, SummaryComparesTheWhiteWithTheTarget) {
     EXPECT_TRUE(Contains(cold.out, "delta uv to the target: ")) << cold.out;
 }
 
+// What gamut none does, as its help says: the white moves off the panel's
+// own (an sRGB target keeps it).
+TEST_F(KelvctlReal, GamutNoneMovesThePanelsWhite) {
+    struct Row {
+        const char* gamut;
+        bool keepsWhite;
+    };
+    for (const Row& row : {Row{"none", false}, Row{"srgb", true}}) {
+        SCOPED_TRACE(row.gamut);
+        const ProcessResult result =
+            RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", row.gamut, "--no-backup", "--json"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const double offset = At(ParseOutput(result), "whiteShown.deltaUvToPanelWhite").number;
+        if (row.keepsWhite) {
+            EXPECT_LT(offset, 1e-4);
+        } else {
+            EXPECT_GT(offset, 5e-4);
+        }
+    }
+}
+
 TEST_F(KelvctlReal, DegeneratePanelIsRefusedAndNamed) {
     kelvapi::test::WriteFileBytes(folder_ / "same.json",
                                   "{\"red\": [0.4, 0.2, 0.02], \"green\": [0.4, 0.2, 0.02], \"blue\": [0.18, 0.07, 0.95],"

@@ -2,6 +2,7 @@
 // written into a profile from the panel's primaries.
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "command_common.h"
 #include "commands.h"
@@ -9,9 +10,11 @@
 #include "kelvapi_library.h"
 #include "library_output.h"
 #include "options.h"
+#include "colorimetry.h"
 #include "output_files.h"
 #include "profile_edit.h"
 #include "safe_files.h"
+#include "white_target.h"
 
 namespace kelvctl {
 
@@ -24,8 +27,9 @@ const char kHelp[] =
     "gamut is written into the profile, which is edited in place; kelvctl keeps the previous\n"
     "bytes first ('kelvctl undo' puts them back). Gamut names are matched in any case.\n"
     "'none' is passed on as 0xFFFF, for which CreateGamutMapping has no special case: it writes\n"
-    "the matrix to the sRGB primaries, with the panel's white handed on as the white. That is\n"
-    "not a pass-through and does not keep the panel's own white.\n"
+    "a matrix to the sRGB primaries that also moves the panel's white (to about D65 on the\n"
+    "laptop sample, delta uv 0.0012), so it is neither a pass-through nor does it keep the\n"
+    "panel's own white. kelvctl prints where full white lands on the panel with the matrix.\n"
     "\n"
     "  --panel FILE       the panel description, see examples/panels/\n"
     "  --profile FILE     the ICC display profile to edit ('kelvctl make-profile' writes one)\n"
@@ -42,6 +46,37 @@ const char kHelp[] =
     "Example:\n"
     "  kelvctl gamut --panel examples/panels/laptop-display-p3.json --profile laptop.icc \\\n"
     "      --gamut srgb --dry-run\n";
+
+// The white the panel shows once Windows' SDR pipeline applies the matrix:
+// linear sRGB full white through S, M and S^-1, shown by the panel's
+// primaries Ps. Empty when the panel's matrix cannot be formed.
+struct WhiteShown {
+    Chromaticity xy;
+    double deltaUvToPanelWhite = 0.0;
+};
+
+std::optional<WhiteShown> WhiteShownAfter(const MHC2Matrix& matrix, const Panel& panel) {
+    Panel srgb;
+    const Chromaticity primaries[4] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}};
+    Xyz* slots[4] = {&srgb.red, &srgb.green, &srgb.blue, &srgb.white};
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 xyz = XyzFromChromaticity(primaries[i]);
+        *slots[i] = {xyz[0], xyz[1], xyz[2]};
+    }
+    const std::optional<Mat3> s = PanelMatrix(srgb), ps = PanelMatrix(panel);
+    if (!s || !ps) return std::nullopt;
+    const std::optional<Mat3> sInverse = Inverse(*s);
+    if (!sInverse) return std::nullopt;
+    Mat3 m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[r][c] = matrix.m[r][c];
+    const Vec3 xyz = Multiply(*ps, Multiply(*sInverse, Multiply(m, Multiply(*s, Vec3{1.0, 1.0, 1.0}))));
+    if (!(xyz[0] + xyz[1] + xyz[2] > 0)) return std::nullopt;
+    WhiteShown shown;
+    shown.xy = ToChromaticity({xyz[0], xyz[1], xyz[2]});
+    shown.deltaUvToPanelWhite = UvDistance(ToUv1960(shown.xy), ToUv1960(ToChromaticity(panel.white)));
+    return shown;
+}
 
 std::string MatrixText(const MHC2Matrix& matrix) {
     std::string text;
@@ -96,6 +131,7 @@ int RunGamut(const Args& args) {
         status = createGamutMapping(primaries.data(), edit.libraryPath().c_str(), gamutMode, &matrix);
     }
     edit.Finish(status);
+    const std::optional<WhiteShown> shown = status == 0 ? WhiteShownAfter(matrix, panel) : std::nullopt;
     const bool writeMatrix = status == 0 && matrixOut;
     if (writeMatrix) matrixOut->Commit(MatrixText(matrix));
 
@@ -118,6 +154,11 @@ int RunGamut(const Args& args) {
             w.EndArray();
         }
         w.EndArray();
+        w.Key("whiteShown");
+        if (shown)
+            w.BeginObject().Key("x").Number(shown->xy.x).Key("y").Number(shown->xy.y)
+                .Key("deltaUvToPanelWhite").Number(shown->deltaUvToPanelWhite).EndObject();
+        else w.Null();
         w.Key("logFile").String(LogFilePath());
         w.Key("matrixOut");
         if (writeMatrix) w.String(options.Required("matrix-out"));
@@ -128,6 +169,10 @@ int RunGamut(const Args& args) {
         std::string report = "\nCreateGamutMapping: " + panel.name + " to " + GamutTitle(gamutMode) + " in " + profile + "\n";
         report += StatusReport(status);
         report += "MHC2 matrix (3 x 4, as the library returned it):\n" + MatrixText(matrix);
+        if (shown)
+            report += "full white on the panel through this matrix: x " + Format("%.4f", shown->xy.x) + "  y " +
+                      Format("%.4f", shown->xy.y) + "  (delta uv " + Format("%.4f", shown->deltaUvToPanelWhite) +
+                      " from the panel's own white)\n";
         report += edit.Report();
         report += "log file: " + LogFilePath() + "\n";
         if (writeMatrix) report += "wrote the matrix: " + options.Required("matrix-out") + "\n";
