@@ -416,6 +416,33 @@ TEST_F(KelvctlFindings, DamagedProfilesAreReportedNotTrusted) {
     }
 }
 
+#if !defined(_WIN32)
+// The store's own folders are never links; the user's base may be one.
+TEST_F(KelvctlFindings, BackupStoreNeverWritesThroughALink) {
+    const std::string p = ArgPath(profile_);
+    const fs::path store = At(ParseOutput(Run({"history", p, "--json"})), "store").text;
+    const fs::path elsewhere = folder_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(store.parent_path());
+    fs::create_directory_symlink(elsewhere, store);
+    const ProcessResult refused = Run({"gamut", "--panel", kLaptop, "--profile", p, "--gamut", "srgb"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.out << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "is not a folder of its own")) << refused.err;
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_) << "no backup, no edit";
+    EXPECT_EQ(FilesUnder(elsewhere), 0u);
+    fs::remove(store);
+
+    // A base folder reached through a link (a linked ~/.local) is the user's choice.
+    const fs::path realBase = folder_ / "real-state", linkedBase = folder_ / "linked-state";
+    fs::create_directories(realBase);
+    fs::create_directory_symlink(realBase, linkedBase);
+    setenv("XDG_STATE_HOME", linkedBase.c_str(), 1);
+    const ProcessResult linked = Run({"gamut", "--panel", kLaptop, "--profile", p, "--gamut", "srgb"});
+    EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_GE(FilesUnder(realBase / "kelvapi" / "backups"), 1u) << "at least the note of the profile's path";
+}
+#endif
+
 // tools/kelvctl/README.md carries every command's --help word for word.
 TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
     const std::string readme = ReadFileBytes(ExampleFile("../tools/kelvctl/README.md"));

@@ -81,19 +81,36 @@ std::string ProfileKey(const std::string& profile) {
 
 }  // namespace
 
-std::string BackupRoot() {
+namespace {
+
+// The user's own folder the store lives in, and the store's levels below it.
+std::string StoreBase() {
 #if defined(_WIN32)
     const std::string local = Environment("LOCALAPPDATA");
     if (local.empty()) throw InputError("LOCALAPPDATA is not set: kelvctl has no place for its backups (use --no-backup)");
-    return local + "\\KELVAPI\\backups";
+    return local;
 #else
     const std::string state = Environment("XDG_STATE_HOME");
-    if (!state.empty() && IsAbsolute(state)) return state + "/kelvapi/backups";
+    if (!state.empty() && IsAbsolute(state)) return state;
     const std::string home = Environment("HOME");
     if (home.empty() || !IsAbsolute(home))
         throw InputError("neither XDG_STATE_HOME nor HOME is set: kelvctl has no place for its backups (use --no-backup)");
-    return home + "/.local/state/kelvapi/backups";
+    return home + "/.local/state";
 #endif
+}
+
+#if defined(_WIN32)
+const char* const kStoreLevels[] = {"KELVAPI", "backups"};
+#else
+const char* const kStoreLevels[] = {"kelvapi", "backups"};
+#endif
+
+}  // namespace
+
+std::string BackupRoot() {
+    std::string root = StoreBase();
+    for (const char* level : kStoreLevels) root = Join(root, level);
+    return root;
 }
 
 std::string BackupFolder(const std::string& profile) { return Join(BackupRoot(), ProfileKey(profile)); }
@@ -122,22 +139,32 @@ std::vector<BackupEntry> ListBackups(const std::string& profile) {
 
 BackupEntry SaveBackup(const std::string& profile, const std::string& bytes) {
     const std::string folder = BackupFolder(profile);
-    CreatePrivateFolders(folder);
+    // The user's own base may be reached through links; the store's folders
+    // are kelvctl's and must be real folders.
+    std::string level = StoreBase();
+    CreateUserFolders(level);
+    for (const char* name : kStoreLevels) CreatePrivateFolder(level = Join(level, name));
+    CreatePrivateFolder(folder);
     const std::string note = Join(folder, kPathNote);
     if (KindOfPath(note) == PathKind::Missing) OutputFile(note, Privacy::UserOnly).Commit(AbsolutePath(profile) + "\n");
     const std::vector<BackupEntry> existing = ListBackups(profile);
     BackupEntry entry;
     entry.number = existing.empty() ? 1 : existing.back().number + 1;
-    if (entry.number > 999999) throw InputError(folder + ": the backup store of this profile is full; remove old backups");
-    const std::string stamp = UtcStamp(true);
-    char number[8];
-    std::snprintf(number, sizeof(number), "%06d", entry.number);
-    const std::string name = std::string(number) + "-" + stamp + ".icc";
-    entry.file = Join(folder, name);
-    entry.created = StampFromName(name);
     entry.size = bytes.size();
-    OutputFile(entry.file, Privacy::UserOnly).Commit(bytes);
-    return entry;
+    OutputFile file(Join(folder, "pending.icc"), Privacy::UserOnly);
+    file.Fill(bytes);
+    // Another kelvctl may take a number at the same moment: the next one then.
+    for (int attempt = 0; attempt < 100; ++attempt, ++entry.number) {
+        if (entry.number > 999999) break;
+        char number[8];
+        std::snprintf(number, sizeof(number), "%06d", entry.number);
+        const std::string name = std::string(number) + "-" + UtcStamp(true) + ".icc";
+        entry.file = Join(folder, name);
+        entry.created = StampFromName(name);
+        file.Retarget(entry.file);
+        if (file.CommitAsNew()) return entry;
+    }
+    throw InputError(folder + ": no free backup number; remove old backups");
 }
 
 void DropBackup(const BackupEntry& entry) { RemoveRegularFile(entry.file); }

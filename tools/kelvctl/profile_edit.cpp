@@ -32,7 +32,7 @@ std::string MakeDryRunFolder() {
         const fs::path folder = base / ("kelvctl-dry-run-" + std::to_string(std::time(nullptr)) + "-" +
                                         std::to_string(dryRunCounter++) + "-" + std::to_string(attempt));
         if (KindOfPath(folder.string()) != PathKind::Missing) continue;
-        CreatePrivateFolders(folder.string());
+        CreatePrivateFolder(folder.string());
         return folder.string();
     }
     throw InputError("--dry-run: cannot create a temporary folder in " + base.string());

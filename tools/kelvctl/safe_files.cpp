@@ -11,6 +11,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +63,43 @@ std::string LastErrorText() {
 
 unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
+// A protected access list granting the current user and SYSTEM full access
+// and no one else, inherited by what a folder holds.
+class UserOnlySecurity {
+public:
+    UserOnlySecurity() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        LPWSTR sid = nullptr;
+        if (size > 0 && GetTokenInformation(token, TokenUser, &buffer[0], size, &size) &&
+            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid, &sid)) {
+            const std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)";
+            LocalFree(sid);
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr);
+        }
+        CloseHandle(token);
+        attributes_.nLength = sizeof(attributes_);
+        attributes_.lpSecurityDescriptor = descriptor_;
+        attributes_.bInheritHandle = FALSE;
+    }
+    ~UserOnlySecurity() {
+        if (descriptor_ != nullptr) LocalFree(descriptor_);
+    }
+    UserOnlySecurity(const UserOnlySecurity&) = delete;
+    UserOnlySecurity& operator=(const UserOnlySecurity&) = delete;
+
+    // Null when the descriptor could not be built: the folder's own access
+    // list applies then.
+    SECURITY_ATTRIBUTES* get() { return descriptor_ != nullptr ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
+
 #else
 
 std::string LastErrorText() { return std::strerror(errno); }
@@ -110,8 +148,9 @@ OutputFile::OutputFile(const std::string& path, Privacy privacy) : path_(path) {
     temporary_ = JoinFolder(folder, "." + BaseName(path) + ".kelvctl-" + std::to_string(ProcessId()) + "-" +
                                         std::to_string(temporaryCounter++) + ".tmp");
 #if defined(_WIN32)
-    (void)privacy;  // a user's own folders carry user-only access already
-    HANDLE file = CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    UserOnlySecurity userOnly;
+    SECURITY_ATTRIBUTES* security = privacy == Privacy::UserOnly ? userOnly.get() : nullptr;
+    HANDLE file = CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw InputError(path + ": cannot create the file: " + LastErrorText());
     handle_ = reinterpret_cast<intptr_t>(file);
@@ -195,6 +234,35 @@ void OutputFile::Commit(const std::string& bytes) {
     RenameOverTarget();
 }
 
+bool OutputFile::CommitAsNew() {
+    Close();
+#if defined(_WIN32)
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
+    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return false;
+        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
+    }
+#else
+    // link() refuses an existing name, so a file another process just made
+    // is never replaced.
+    if (link(temporary_.c_str(), path_.c_str()) == 0) {
+        unlink(temporary_.c_str());
+    } else if (errno == EEXIST) {
+        return false;
+    } else if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) && KindOfPath(path_) == PathKind::Missing) {
+        // A file system without hard links: checked, then renamed.
+        if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+            throw InputError(path_ + ": cannot create the file: " + LastErrorText());
+    } else {
+        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
+    }
+#endif
+    committed_ = true;
+    return true;
+}
+
+void OutputFile::Retarget(const std::string& path) { path_ = path; }
+
 void OutputFile::Fill(const std::string& bytes) {
     Write(bytes);
     Close();
@@ -261,19 +329,27 @@ std::string ReadRegularFile(const std::string& path) {
 #endif
 }
 
-void CreatePrivateFolders(const std::string& path) {
-    const PathKind kind = KindOfPath(path);
-    if (kind == PathKind::Directory) return;
-    if (kind != PathKind::Missing) throw InputError(path + ": exists and is not a folder");
-    const std::string parent = FolderOf(path);
-    if (parent != path && parent != ".") CreatePrivateFolders(parent);
+void CreatePrivateFolder(const std::string& path) {
+    if (KindOfPath(path) == PathKind::Missing) {
 #if defined(_WIN32)
-    const bool made = CreateDirectoryW(Wide(path).c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+        UserOnlySecurity userOnly;
+        const bool made = CreateDirectoryW(Wide(path).c_str(), userOnly.get()) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
 #else
-    const bool made = mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+        const bool made = mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 #endif
-    if (!made) throw InputError(path + ": cannot create the folder: " + LastErrorText());
-    if (KindOfPath(path) != PathKind::Directory) throw InputError(path + ": exists and is not a folder");
+        if (!made) throw InputError(path + ": cannot create the folder: " + LastErrorText());
+    }
+    // Checked after creating too: someone may have put a link there meanwhile.
+    if (KindOfPath(path) != PathKind::Directory)
+        throw InputError(path + ": exists and is not a folder of its own (a file or a link); kelvctl does not write through it");
+}
+
+void CreateUserFolders(const std::string& path) {
+    std::error_code error;
+    if (fs::is_directory(fs::path(path), error)) return;  // a link to a folder is the user's own
+    const std::string parent = FolderOf(path);
+    if (parent != path && parent != ".") CreateUserFolders(parent);
+    CreatePrivateFolder(path);
 }
 
 bool RemoveRegularFile(const std::string& path) {

@@ -37,6 +37,12 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     void Commit(const std::string& bytes);
+    // After Fill: renames the temporary file to the target only when no
+    // file of that name exists; false when one does (the temporary file is
+    // kept for another try after Retarget).
+    bool CommitAsNew();
+    // Points a reserved file at another target in the same folder.
+    void Retarget(const std::string& path);
     // Writes and closes the temporary file without renaming it.
     void Fill(const std::string& bytes);
     // Renames the temporary file as it now is over the target.
@@ -60,9 +66,14 @@ private:
 // waiting on it.
 std::string ReadRegularFile(const std::string& path);
 
-// Creates the folder and its parents, user-only on POSIX; a part that
-// exists must be a folder, not a link. InputError when it cannot.
-void CreatePrivateFolders(const std::string& path);
+// Creates one folder readable by the user only (0700 on POSIX, a
+// protected access list for the user and SYSTEM on Windows); when it exists
+// it must be a folder itself, not a link. InputError when it cannot.
+void CreatePrivateFolder(const std::string& path);
+
+// Creates a folder the user names (and its parents) where missing, user-only;
+// links on the way are the user's own and are followed.
+void CreateUserFolders(const std::string& path);
 
 // Removes a regular file; false when it could not.
 bool RemoveRegularFile(const std::string& path);
