@@ -417,6 +417,9 @@ int RunRamp(const Args& args) {
         for (const std::string& warning : assessment.warnings) json.String(warning);
         json.EndArray();
         if (edit) edit->WriteJson(json);
+        json.Key("note");
+        if (status == KELVAPI_ERR_PROFILE_RESTORE) json.String(RestoreExplanation(request.profile ? *request.profile : std::string()));
+        else json.Null();
         json.Key("logFile").String(LogFilePath());
         json.Key("files").BeginObject();
         json.Key("csv");
