@@ -268,7 +268,7 @@ std::string RestoreExplanation(const std::string& profile) {
     return "note: the profile library could not open " + profile +
            ", so KELVAPI tried to put back a copy of the same name from its own backup folder " + LibraryBackupFolder() +
            " (where a display maker's installer keeps the original profiles); there was none there, or copying it "
-           "failed. The profile is as it was. This is not kelvctl's backup store ('kelvctl history " + profile + "').\n";
+           "failed. The profile is as it was. This is not kelvctl's backup store ('kelvctl history " + profile + "').";
 }
 
 ColorSettings BuildSettings(const RampRequest& request) {
@@ -463,7 +463,7 @@ int RunRamp(const Args& args) {
         report += "white reached: cannot be computed: " + assessment.whiteProblem + "\n";
     }
     for (const std::string& warning : assessment.warnings) report += "warning: " + warning + "\n";
-    if (status == KELVAPI_ERR_PROFILE_RESTORE) report += RestoreExplanation(request.profile ? *request.profile : std::string());
+    if (status == KELVAPI_ERR_PROFILE_RESTORE) report += RestoreExplanation(request.profile ? *request.profile : std::string()) + "\n";
     if (adjusted) report += "engine's adjusted white: " + DescribeWhite(*adjusted, false) + "\n";
     if (request.profile)
         report += "profile: " + *request.profile + (status == 0 && request.gamutMode != KELVAPI_GAMUT_NONE
