@@ -443,6 +443,31 @@ TEST_F(KelvctlFindings, BackupStoreNeverWritesThroughALink) {
 }
 #endif
 
+#if !defined(_WIN32)
+// A pipe named as any file is refused at once, not waited on.
+TEST_F(KelvctlFindings, PipesAreRefusedWithoutWaiting) {
+    const fs::path fifo = folder_ / "pipe.icc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string f = ArgPath(fifo);
+    const std::vector<std::vector<std::string>> rows = {
+        {"check", f},
+        {"show", f},
+        {"diff", f, ArgPath(profile_)},
+        {"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "srgb", "--profile", f, "--panel", kLaptop},
+        {"gamut", "--panel", kLaptop, "--profile", f, "--gamut", "srgb"},
+        {"ramp", "--vendor", "win", "--kelvin", "5000", "--panel", f},
+        {"factory", "--panel", kLaptop, "--ramps", f, "--out", ArgPath(folder_ / "o.csv")},
+        {"make-profile", "--panel", kLaptop, f},
+    };
+    for (const std::vector<std::string>& args : rows) {
+        SCOPED_TRACE(args.front());
+        const ProcessResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        EXPECT_TRUE(Contains(result.err, "not a regular file")) << result.err;
+    }
+}
+#endif
+
 // tools/kelvctl/README.md carries every command's --help word for word.
 TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
     const std::string readme = ReadFileBytes(ExampleFile("../tools/kelvctl/README.md"));

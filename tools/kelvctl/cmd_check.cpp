@@ -8,6 +8,7 @@
 #include "library_output.h"
 #include "log_reader.h"
 #include "options.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
@@ -39,6 +40,7 @@ int RunCheck(const Args& args) {
     const std::string& file = options.positional().front();
     const bool json = options.Has("json");
 
+    RefuseSpecialFile(file);
     KelvapiLibrary library;
     const auto check = library.Export<KelvapiCheckIcmHeaderFn>("CheckIcmHeader");
     PrepareLogFolder();

@@ -42,6 +42,7 @@ std::string MakeDryRunFolder() {
 
 ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), libraryPath_(request.profile) {
     if (request.out && request.dryRun) throw UsageError("--out and --dry-run do not go together: --dry-run writes nothing");
+    RefuseSpecialFile(request.profile);
     const PathKind kind = KindOfPath(request.profile);
     if (kind != PathKind::Missing) {
         try {

@@ -352,6 +352,17 @@ void CreateUserFolders(const std::string& path) {
     CreatePrivateFolder(path);
 }
 
+void RefuseSpecialFile(const std::string& path) {
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const bool special = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+#else
+    struct stat info;
+    const bool special = stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+#endif
+    if (special) throw InputError(path + ": is not a regular file (a pipe, device or socket); kelvctl does not open it");
+}
+
 bool RemoveRegularFile(const std::string& path) {
     if (KindOfPath(path) != PathKind::Regular) return false;
 #if defined(_WIN32)

@@ -75,6 +75,11 @@ void CreatePrivateFolder(const std::string& path);
 // links on the way are the user's own and are followed.
 void CreateUserFolders(const std::string& path);
 
+// Throws InputError when the path (a link followed) names a pipe, a device
+// or a socket, which opening for reading could wait on for ever. A missing
+// path or a folder passes: whoever opens it reports those.
+void RefuseSpecialFile(const std::string& path);
+
 // Removes a regular file; false when it could not.
 bool RemoveRegularFile(const std::string& path);
 
