@@ -480,7 +480,8 @@ TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
         const ProcessResult help = Run({command, "--help"});
         EXPECT_TRUE(Contains(help.out, "\nExample:\n  kelvctl ")) << "one example per command";
         EXPECT_TRUE(Contains(readme, std::string("### kelvctl ") + command + "\n\n```text\n" + help.out + "```\n"))
-            << "README section for " << command << " should be:\n" << help.out;
+            << "README section for " << command << " should be (tools/kelvctl/update-readme-help rewrites it):\n"
+            << help.out;
     }
 }
 
