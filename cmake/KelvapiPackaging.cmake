@@ -52,6 +52,11 @@ endforeach()
 
 if(TARGET kelvctl)
   install(TARGETS kelvctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  if(NOT WIN32)
+    # Bash completion, where bash-completion looks for it by command name.
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/kelvctl/kelvctl-completion.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kelvctl COMPONENT runtime)
+  endif()
 endif()
 
 # The separate debug files, beside the binaries they belong to.

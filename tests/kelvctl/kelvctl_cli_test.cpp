@@ -25,6 +25,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 class KelvctlCli : public ::testing::Test {
 protected:
     void SetUp() override { kelvapi::test::EnsureLogFolder(); }
+    // Profile edits keep their backups in a scratch store, not the user's.
+    ScratchBackupStore store_{"kelvctl_cli_store"};
 };
 
 TEST_F(KelvctlCli, HelpForEveryCommand) {
@@ -129,6 +131,9 @@ TEST_F(KelvctlCli, StatusesAreReportedByNameAndValue) {
         EXPECT_TRUE(Contains(text.out, "log file: ")) << text.out;
         EXPECT_FALSE(fs::exists(csv)) << "a failed call leaves no CSV";
         EXPECT_FALSE(fs::exists(svg)) << "a failed call leaves no SVG";
+        if (row.value == 0x200005) {
+            EXPECT_TRUE(Contains(text.out, "from its own backup folder")) << "the restore is explained:\n" << text.out;
+        }
 
         args.push_back("--json");
         const ProcessResult json = install.Run(args);

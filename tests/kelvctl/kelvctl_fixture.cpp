@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "support/test_files.h"
 
@@ -77,6 +82,34 @@ const JsonValue& At(const JsonValue& root, const std::string& path) {
     }
     return *value;
 }
+
+namespace {
+#if defined(_WIN32)
+const char kStoreVariable[] = "LOCALAPPDATA";
+#else
+const char kStoreVariable[] = "XDG_STATE_HOME";
+#endif
+
+void SetVariable(const char* name, const std::string* value) {
+#if defined(_WIN32)
+    SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+    _putenv_s(name, value ? value->c_str() : "");
+#else
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+#endif
+}
+}  // namespace
+
+ScratchBackupStore::ScratchBackupStore(const std::string& name) : folder_(kelvapi::test::FreshFolder(name)) {
+    const char* old = std::getenv(kStoreVariable);
+    hadValue_ = old != nullptr;
+    if (old) saved_ = old;
+    const std::string value = ArgPath(folder_);
+    SetVariable(kStoreVariable, &value);
+}
+
+ScratchBackupStore::~ScratchBackupStore() { SetVariable(kStoreVariable, hadValue_ ? &saved_ : nullptr); }
 
 namespace {
 bool NameChar(char c) {

@@ -45,6 +45,23 @@ JsonValue ParseOutput(const ProcessResult& result);
 // A member path "status.name" through objects.
 const JsonValue& At(const JsonValue& root, const std::string& path);
 
+// kelvctl's backup store pointed at a fresh scratch folder for the life of
+// the object (XDG_STATE_HOME on POSIX, LOCALAPPDATA on Windows, which the
+// kelvctl children inherit).
+class ScratchBackupStore {
+public:
+    explicit ScratchBackupStore(const std::string& name);
+    ~ScratchBackupStore();
+    ScratchBackupStore(const ScratchBackupStore&) = delete;
+    ScratchBackupStore& operator=(const ScratchBackupStore&) = delete;
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string saved_;
+    bool hadValue_ = false;
+};
+
 // Empty when the text is well-formed XML with one root element, else why not.
 std::string XmlProblem(const std::string& text);
 

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kelvctl_fixture.h"
+#include "status_names.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 
@@ -28,6 +30,7 @@ protected:
         profile_ = ArgPath(folder_ / "laptop.icc");
         ASSERT_EQ(RunBuilt({"make-profile", "--panel", kLaptop, profile_}).exitCode, 0);
     }
+    ScratchBackupStore store_{"kelvctl_real_store"};
     fs::path folder_;
     std::string profile_;
 };
@@ -143,6 +146,141 @@ TEST_F(KelvctlReal, FactoryAndGamutCommands) {
     }
     EXPECT_LT(rows.items[0].items[0].number, 0.95);
     EXPECT_TRUE(fs::exists(matrix));
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> GamutRamp(const std::string& profile, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "srgb",
+                                     "--profile", profile, "--panel", kLaptop};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+TEST_F(KelvctlReal, BadOutputPathLeavesTheProfileUnedited) {
+    const std::string before = kelvapi::test::ReadFileBytes(profile_);
+    const ProcessResult result = RunBuilt(GamutRamp(profile_, {"--csv", ArgPath(folder_ / "nodir" / "o.csv")}));
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), before);
+    // The same call with a good path edits it, and says so.
+    const ProcessResult good = RunBuilt(GamutRamp(profile_, {"--csv", ArgPath(folder_ / "o.csv")}));
+    EXPECT_EQ(good.exitCode, 0) << good.out << good.err;
+    EXPECT_NE(kelvapi::test::ReadFileBytes(profile_), before);
+    EXPECT_TRUE(Contains(good.out, "wrote the ramps (CSV)")) << good.out;
+}
+
+// Each in-place edit is undoable, back to byte-identical bytes.
+TEST_F(KelvctlReal, UndoRestoresTheBytesOfEachEdit) {
+    const std::string original = kelvapi::test::ReadFileBytes(profile_);
+    ASSERT_EQ(RunBuilt(GamutRamp(profile_, {})).exitCode, 0);
+    const std::string afterRamp = kelvapi::test::ReadFileBytes(profile_);
+    ASSERT_NE(afterRamp, original);
+    ASSERT_EQ(RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", "dci-p3"}).exitCode, 0);
+    ASSERT_NE(kelvapi::test::ReadFileBytes(profile_), afterRamp);
+
+    const JsonValue history = ParseOutput(RunBuilt({"history", profile_, "--json"}));
+    ASSERT_EQ(At(history, "backups").items.size(), 2u);
+    EXPECT_EQ(At(At(history, "backups").items[0], "size").number, static_cast<double>(afterRamp.size()));
+#if !defined(_WIN32)
+    // The store is the user's alone.
+    const fs::path newest = At(At(history, "backups").items[0], "file").text;
+    EXPECT_EQ(fs::status(newest).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(newest.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
+
+    const ProcessResult undo = RunBuilt({"undo", profile_});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), afterRamp);
+    ASSERT_EQ(RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", "adobe-rgb"}).exitCode, 0);
+    const ProcessResult twoBack = RunBuilt({"undo", profile_, "--steps=2", "--json"});
+    EXPECT_EQ(twoBack.exitCode, 0) << twoBack.err;
+    EXPECT_EQ(At(ParseOutput(twoBack), "backupsLeft").number, 0);
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
+    EXPECT_EQ(RunBuilt({"undo", profile_}).exitCode, 3) << "every backup was used";
+}
+
+TEST_F(KelvctlReal, NoBackupOutAndDryRun) {
+    const std::string original = kelvapi::test::ReadFileBytes(profile_);
+    // --out: the copy carries the edit, the original keeps its bytes.
+    const std::string copy = ArgPath(folder_ / "copy.icc");
+    const ProcessResult out = RunBuilt(GamutRamp(profile_, {"--out", copy}));
+    EXPECT_EQ(out.exitCode, 0) << out.out << out.err;
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
+    EXPECT_NE(kelvapi::test::ReadFileBytes(folder_ / "copy.icc"), original);
+    EXPECT_EQ(RunBuilt({"diff", profile_, copy}).exitCode, 1);
+
+    // --dry-run: the difference is reported, nothing is written.
+    const ProcessResult dry = RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", "srgb", "--dry-run", "--json"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
+    const JsonValue json = ParseOutput(dry);
+    EXPECT_EQ(At(json, "edit.mode").text, "dry-run");
+    EXPECT_FALSE(At(json, "edit.diff.same").boolean);
+    bool mhc2Added = false;
+    for (const JsonValue& tag : At(json, "edit.diff.tags").items)
+        mhc2Added = mhc2Added || (At(tag, "signature").text == "MHC2" && At(tag, "change").text == "added");
+    EXPECT_TRUE(mhc2Added);
+    const ProcessResult dryText = RunBuilt(GamutRamp(profile_, {"--dry-run"}));
+    EXPECT_TRUE(Contains(dryText.out, "the edit would make these changes:")) << dryText.out;
+    EXPECT_TRUE(Contains(dryText.out, "added  MHC2")) << dryText.out;
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
+
+    // --no-backup: edited, nothing kept.
+    EXPECT_EQ(RunBuilt(GamutRamp(profile_, {"--no-backup"})).exitCode, 0);
+    EXPECT_NE(kelvapi::test::ReadFileBytes(profile_), original);
+    EXPECT_EQ(At(ParseOutput(RunBuilt({"history", profile_, "--json"})), "backups").items.size(), 0u);
+}
+
+// The summary says what was reached against the engine's target.
+TEST_F(KelvctlReal, SummaryComparesTheWhiteWithTheTarget) {
+    const ProcessResult good = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "4500", "--panel", kLaptop, "--json"});
+    ASSERT_EQ(good.exitCode, 0) << good.err;
+    const JsonValue json = ParseOutput(good);
+    EXPECT_EQ(At(json, "kelvinUsed").number, 4500);
+    EXPECT_LT(At(json, "deltaUvToTarget").number, 0.001);
+    EXPECT_LT(std::fabs(At(json, "whiteReached.duv").number), 0.002);
+    EXPECT_TRUE(At(json, "warnings").items.empty());
+
+    // 1000 K lies outside a P3 panel's gamut: blue is clamped to 0.
+    const ProcessResult cold = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "999", "--panel", kLaptop});
+    EXPECT_EQ(cold.exitCode, 0) << cold.err;
+    EXPECT_TRUE(Contains(cold.out, "temperature: asked 999 K; the engine used 1000 K")) << cold.out;
+    EXPECT_TRUE(Contains(cold.out, "warning: the blue channel ends at 0")) << cold.out;
+    EXPECT_TRUE(Contains(cold.out, "delta uv to the target: ")) << cold.out;
+}
+
+// What gamut none does, as its help says: the white moves off the panel's
+// own (an sRGB target keeps it).
+TEST_F(KelvctlReal, GamutNoneMovesThePanelsWhite) {
+    struct Row {
+        const char* gamut;
+        bool keepsWhite;
+    };
+    for (const Row& row : {Row{"none", false}, Row{"srgb", true}}) {
+        SCOPED_TRACE(row.gamut);
+        const ProcessResult result =
+            RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", row.gamut, "--no-backup", "--json"});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const double offset = At(ParseOutput(result), "whiteShown.deltaUvToPanelWhite").number;
+        if (row.keepsWhite) {
+            EXPECT_LT(offset, 1e-4);
+        } else {
+            EXPECT_GT(offset, 5e-4);
+        }
+    }
+}
+
+TEST_F(KelvctlReal, DegeneratePanelIsRefusedAndNamed) {
+    kelvapi::test::WriteFileBytes(folder_ / "same.json",
+                                  "{\"red\": [0.4, 0.2, 0.02], \"green\": [0.4, 0.2, 0.02], \"blue\": [0.18, 0.07, 0.95],"
+                                  " \"white\": [0.95, 1, 1.09]}");
+    const ProcessResult result =
+        RunBuilt({"ramp", "--vendor", "win", "--kelvin", "5000", "--panel", ArgPath(folder_ / "same.json"), "--json"});
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    const JsonValue json = ParseOutput(result);
+    EXPECT_EQ(At(json, "status.value").number, 0x4C0003);
+    EXPECT_EQ(At(json, "status.name").text, DescribeStatus(0x4C0003).name);
+    EXPECT_TRUE(Contains(At(json, "whiteProblem").text, "red and green have the same chromaticity"));
 }
 
 }  // namespace

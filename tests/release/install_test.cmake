@@ -24,7 +24,7 @@ set(libraries lib/libKELVAPI.so lib/libRavoLumora.so lib/libRavoProfyle.so lib/l
 foreach(file ${libraries} bin/kelvctl include/kelvapi.h
              lib/cmake/KELVAPI/KELVAPIConfig.cmake lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake
              share/doc/kelvapi/README.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
-             share/kelvapi/examples/panels/office-srgb.json)
+             share/kelvapi/examples/panels/office-srgb.json share/bash-completion/completions/kelvctl)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
@@ -32,6 +32,12 @@ foreach(file ${libraries} bin/kelvctl include/kelvapi.h
     message(FATAL_ERROR "${file} is a link, not the file itself")
   endif()
 endforeach()
+
+# The completion file loads in bash and completes the commands.
+run(bash -c "source '${prefix}/share/bash-completion/completions/kelvctl' && COMP_WORDS=(kelvctl sh) COMP_CWORD=1 && _kelvctl && echo \"\${COMPREPLY[*]}\"")
+if(NOT last_output MATCHES "show")
+  message(FATAL_ERROR "the bash completion does not complete 'sh' to show: ${last_output}")
+endif()
 
 # bin/ holds kelvctl alone; lib/ the four libraries and the CMake package;
 # nothing test-only anywhere.

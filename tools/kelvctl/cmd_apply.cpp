@@ -39,7 +39,10 @@ const char kHelpTail[] =
     "\n"
     "Exit code: 0 applied and read back, 1 the library returned another status (the display is\n"
     "left alone), 2 bad command line, 3 bad input file, 4 library not loadable, 6 the display\n"
-    "refused or read back a different ramp.\n";
+    "refused or read back a different ramp.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl apply --kelvin 4500 --panel-edid auto    (then: kelvctl apply --reset)\n";
 
 // Hardware lookup tables may hold fewer than 16 bits; a read-back within one
 // 8-bit step of what was written counts as the same ramp.

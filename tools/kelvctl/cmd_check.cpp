@@ -1,10 +1,14 @@
 // kelvctl check: CheckIcmHeader on a file.
+#include <vector>
+
 #include "command_common.h"
 #include "commands.h"
 #include "kelvapi.h"
 #include "kelvapi_library.h"
 #include "library_output.h"
+#include "log_reader.h"
 #include "options.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
@@ -13,8 +17,16 @@ const char kHelp[] =
     "usage: kelvctl check FILE [--json]\n"
     "\n"
     "Calls CheckIcmHeader: status 0 when FILE has a well-formed ICC header (128 bytes, the\n"
-    "'acsp' signature, a declared size equal to the file's length). On failure the library\n"
-    "logs the reason.\n";
+    "'acsp' signature, a declared size equal to the file's length). On failure kelvctl\n"
+    "prints the reason: what the file itself shows, and the lines the library logged.\n"
+    "\n"
+    "  --json  print the result as one JSON document\n"
+    "\n"
+    "Exit code: 0 accepted, 1 refused (the status says how), 2 bad command line, 4 library\n"
+    "not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl check laptop.icc\n";
 }
 
 int RunCheck(const Args& args) {
@@ -28,14 +40,18 @@ int RunCheck(const Args& args) {
     const std::string& file = options.positional().front();
     const bool json = options.Has("json");
 
+    RefuseSpecialFile(file);
     KelvapiLibrary library;
     const auto check = library.Export<KelvapiCheckIcmHeaderFn>("CheckIcmHeader");
     PrepareLogFolder();
+    const std::size_t logBefore = LogFileSize();
     int32_t status = 0;
     {
         LibraryOutputToStderr quiet(json);
         status = check(file.c_str());
     }
+    const std::vector<std::string> logged = status == 0 ? std::vector<std::string>() : LogLinesSince(logBefore);
+    const std::string reason = status == 0 ? std::string() : HeaderProblem(file);
     if (json) {
         JsonWriter w;
         w.BeginObject();
@@ -44,12 +60,23 @@ int RunCheck(const Args& args) {
         w.Key("file").String(file);
         w.Key("library").String(library.path());
         WriteStatusJson(w, status);
+        w.Key("reason");
+        if (reason.empty()) w.Null();
+        else w.String(reason);
+        w.Key("logged").BeginArray();
+        for (const std::string& line : logged) w.String(line);
+        w.EndArray();
         w.Key("logFile").String(LogFilePath());
         w.EndObject();
         PrintOut(w.text() + "\n");
     } else {
-        PrintOut(file + (status == 0 ? ": a well-formed ICC profile header\n" : ": not accepted\n") + StatusReport(status) +
-                 (status == 0 ? std::string() : "the library logged the reason in " + LogFilePath() + "\n"));
+        std::string report = file + (status == 0 ? ": a well-formed ICC profile header\n" : ": not accepted\n") + StatusReport(status);
+        if (!reason.empty()) report += "reason: " + reason + "\n";
+        if (!logged.empty()) {
+            report += "the library logged (" + LogFilePath() + "):\n";
+            for (const std::string& line : logged) report += "  " + line + "\n";
+        }
+        PrintOut(report);
     }
     return status == 0 ? kExitOk : kExitStatus;
 }

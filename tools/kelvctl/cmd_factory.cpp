@@ -8,6 +8,7 @@
 #include "options.h"
 #include "panel_source.h"
 #include "output_files.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
@@ -23,7 +24,15 @@ const char kHelp[] =
     "  --ramps FILE  256 rows \"index,red,green,blue\" of 16-bit values (a header line first is\n"
     "                allowed), e.g. examples/ramps/identity.csv or a CSV from 'kelvctl ramp --csv'\n"
     "  --out FILE    where the output ramps go, in the same format\n"
-    "  --json        print the result as one JSON document\n";
+    "  --json        print the result as one JSON document\n"
+    "\n"
+    "OUT.csv is checked before the call and written only when the call succeeds.\n"
+    "Exit code: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
+    "OUT.csv not writable, 4 library not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl factory --panel examples/panels/office-srgb.json \\\n"
+    "      --ramps examples/ramps/identity.csv --out factory.csv\n";
 
 std::string Ends(const Ramps16& ramps) {
     return "red " + std::to_string(ramps[0][255]) + "   green " + std::to_string(ramps[1][255]) + "   blue " +
@@ -46,6 +55,7 @@ int RunFactory(const Args& args) {
     const bool json = options.Has("json");
     const Panel panel = source.panel;
     const Ramps16 input = ParseRamps16Csv(ReadWholeFile(rampsFile), rampsFile);
+    OutputFile output(outFile);
 
     KelvapiLibrary library;
     const auto factory = library.Export<KelvapiFactoryFn>("KELVAPI_Factory");
@@ -61,10 +71,10 @@ int RunFactory(const Args& args) {
         LibraryOutputToStderr quiet(json);
         status = factory(&inputPlanes[0][0], primaries.data(), &outputPlanes[0][0]);
     }
-    Ramps16 output{};
+    Ramps16 ramps{};
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i) output[c][i] = outputPlanes[c][i];
-    if (status == 0) WriteFileAtomically(outFile, Ramps16Csv(output));
+        for (int i = 0; i < 256; ++i) ramps[c][i] = outputPlanes[c][i];
+    if (status == 0) output.Commit(Ramps16Csv(ramps));
 
     if (json) {
         JsonWriter w;
@@ -76,7 +86,7 @@ int RunFactory(const Args& args) {
         WriteStatusJson(w, status);
         const char* names[3] = {"red", "green", "blue"};
         w.Key("output").BeginObject();
-        for (int c = 0; c < 3; ++c) w.Key(names[c]).Numbers(std::vector<double>(output[c].begin(), output[c].end()));
+        for (int c = 0; c < 3; ++c) w.Key(names[c]).Numbers(std::vector<double>(ramps[c].begin(), ramps[c].end()));
         w.EndObject();
         w.Key("logFile").String(LogFilePath());
         w.Key("out");
@@ -87,7 +97,7 @@ int RunFactory(const Args& args) {
     } else {
         std::string report = "\nKELVAPI_Factory for " + panel.name + "\n" + StatusReport(status);
         report += "input ramps end at:  " + Ends(input) + "\n";
-        report += std::string(status == 0 ? "output ramps end at: " : "output record ends at: ") + Ends(output) + "\n";
+        report += std::string(status == 0 ? "output ramps end at: " : "output record ends at: ") + Ends(ramps) + "\n";
         report += "log file: " + LogFilePath() + "\n";
         report += status == 0 ? "wrote the output ramps (CSV): " + outFile + "\n" : "no output written: the call failed\n";
         PrintOut(report);

@@ -9,22 +9,31 @@
 #include "options.h"
 #include "panel_source.h"
 #include "output_files.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
 namespace {
 const char kHelp[] =
-    "usage: kelvctl make-profile --panel PANEL.json OUT.icc\n"
+    "usage: kelvctl make-profile --panel PANEL.json OUT.icc [--json]\n"
     "\n"
     "Writes an ICC v4.3 display profile for the panel: description (the panel's name), copyright,\n"
     "D50 media white, Bradford adaptation from the panel's white, the red, green and blue\n"
     "colorants, parametric tone curves (sRGB, or the panel's \"gamma\") and the white luminance\n"
     "(the panel's \"luminance\", else 80 cd/m2). Does not need the library. OUT.icc is replaced\n"
-    "if it exists.\n";
+    "if it exists (through a temporary file renamed over it; a folder is refused).\n"
+    "\n"
+    "  --panel FILE  the panel description, see examples/panels/\n"
+    "  --json        print the result as one JSON document\n"
+    "\n"
+    "Exit code: 0 written, 2 bad command line, 3 bad panel file or OUT.icc not writable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl make-profile --panel examples/panels/laptop-display-p3.json laptop.icc\n";
 }
 
 int RunMakeProfile(const Args& args) {
-    const Options options("make-profile", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}});
+    const Options options("make-profile", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}, {"json", 0}});
     if (options.help()) {
         PrintOut(kHelp);
         return kExitOk;
@@ -35,9 +44,23 @@ int RunMakeProfile(const Args& args) {
     const std::string panelFile = source.origin;
     const std::string& out = options.positional().front();
     const Panel panel = source.panel;
+    OutputFile output(out);
     const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));
-    WriteFileAtomically(out, profile);
+    output.Commit(profile);
     const Chromaticity white = ToChromaticity(panel.white);
+    if (options.Has("json")) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("make-profile");
+        WritePanelJson(json, panel, panelFile);
+        json.Key("output").String(out);
+        json.Key("size").Integer(static_cast<long long>(profile.size()));
+        json.Key("version").String("4.3.0");
+        json.Key("white").BeginObject().Key("x").Number(white.x).Key("y").Number(white.y).EndObject();
+        json.EndObject();
+        PrintOut(json.text() + "\n");
+        return kExitOk;
+    }
     PrintOut("wrote " + out + " (" + std::to_string(profile.size()) + " bytes): ICC v4.3 display profile \"" +
              panel.name + "\", white x " + Format("%.4f", white.x) + " y " + Format("%.4f", white.y) + "\n");
     return kExitOk;

@@ -25,14 +25,20 @@ const char kPanelHelp[] =
     "  --from-icc FILE   an ICC display profile (matrix and TRC)\n"
     "  --out FILE        the panel file to write\n"
     "  --name NAME       the panel's name (default: the EDID's monitor name, or the profile's file name)\n"
-    "  --json            print the panel record as one JSON document too\n";
+    "  --json            print the panel record as one JSON document too\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl panel --from-edid auto --out panel.json\n";
 
 const char kPanelsHelp[] =
     "usage: kelvctl panels [--json]\n"
     "\n"
     "Lists the connected displays that report an EDID (on Linux /sys/class/drm/*/edid, on\n"
     "Windows the monitors' EDID in the registry), with the primaries they give, and the outputs\n"
-    "whose gamma 'kelvctl apply' can set.\n";
+    "whose gamma 'kelvctl apply' can set.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl panels --json\n";
 
 // One member per line, numbers to 7 significant digits (well inside what
 // EDID and ICC numbers carry), so that people can read and edit the file.

@@ -44,7 +44,10 @@ const char kHelpTail[] =
     "  --json            print the report as one JSON document\n"
     "\n"
     "The library's progress lines are not shown. Exit code: 0 every row passed, 1 a row failed,\n"
-    "2 bad command line, 3 bad input file or unwritable output, 4 library not loadable.\n";
+    "2 bad command line, 3 bad input file or unwritable output, 4 library not loadable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl sweep --panel examples/panels/office-srgb.json --from 2000 --to 8000 --step 500 --svg sweep.svg\n";
 
 constexpr double kMinKelvin = 1000, kMaxKelvin = 25000;
 constexpr std::size_t kMaxRows = 20000;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "kelvapi.h"
 #include "kelvapi_library.h"
+#include "options.h"
 #include "status_names.h"
 
 namespace kelvctl {
@@ -33,8 +34,9 @@ const GamutName kGamuts[] = {
 }  // namespace
 
 bool ParseGamut(const std::string& name, uint32_t& gamutMode) {
+    const std::string lower = LowerCase(name);
     for (const GamutName& gamut : kGamuts)
-        if (name == gamut.flag) {
+        if (lower == gamut.flag) {
             gamutMode = gamut.mode;
             return true;
         }
@@ -45,6 +47,22 @@ const char* GamutTitle(uint32_t gamutMode) {
     for (const GamutName& gamut : kGamuts)
         if (gamut.mode == gamutMode) return gamut.title;
     return "unknown gamut";
+}
+
+const char* GamutFlag(uint32_t gamutMode) {
+    for (const GamutName& gamut : kGamuts)
+        if (gamut.mode == gamutMode) return gamut.flag;
+    return "unknown";
+}
+
+void PrintErrorJson(const std::string& message, int exitCode) {
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("error").String(message);
+    json.Key("status").Null();
+    json.Key("exit").Integer(exitCode);
+    json.EndObject();
+    PrintOut(json.text() + "\n");
 }
 
 void WriteStatusJson(JsonWriter& json, int32_t status) {

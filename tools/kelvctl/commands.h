@@ -29,6 +29,11 @@ int RunPanel(const Args& args);
 int RunPanels(const Args& args);
 int RunApply(const Args& args);
 int RunSweep(const Args& args);
+int RunShow(const Args& args);
+int RunDiff(const Args& args);
+int RunHistory(const Args& args);
+int RunUndo(const Args& args);
+int RunStatus(const Args& args);
 
 // Shared by the commands.
 void PrintOut(const std::string& text);  // standard output
@@ -37,5 +42,10 @@ void PrintErr(const std::string& text);  // standard error
 // none, srgb, adobe-rgb, dci-p3, display-p3 <-> the GamutMode value.
 bool ParseGamut(const std::string& name, uint32_t& gamutMode);
 const char* GamutTitle(uint32_t gamutMode);
+// The option's own spelling of a gamut ("srgb"), whatever case was typed.
+const char* GamutFlag(uint32_t gamutMode);
+
+// {"error": message, "status": null, "exit": code} on standard output.
+void PrintErrorJson(const std::string& message, int exitCode);
 
 }  // namespace kelvctl

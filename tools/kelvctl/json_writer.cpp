@@ -116,4 +116,10 @@ JsonWriter& JsonWriter::Numbers(const std::vector<double>& values) {
     return EndArray();
 }
 
+JsonWriter& JsonWriter::Raw(const std::string& json) {
+    BeforeValue();
+    out_ += json;
+    return *this;
+}
+
 }  // namespace kelvctl

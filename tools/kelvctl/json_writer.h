@@ -19,6 +19,8 @@ public:
     JsonWriter& Boolean(bool value);
     JsonWriter& Null();
     JsonWriter& Numbers(const std::vector<double>& values);
+    // A value that is already a JSON document.
+    JsonWriter& Raw(const std::string& json);
 
     const std::string& text() const { return out_; }
 

@@ -72,6 +72,8 @@ void* KelvapiLibrary::Lookup(const char* name) const {
 
 std::string LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KELVAPI_Log.txt"; }
 
+std::string LibraryBackupFolder() { return "C:\\Windows\\System32\\spool\\drivers\\color\\RavoICM\\"; }
+
 #else
 
 std::string ProgramFolder() {
@@ -133,6 +135,11 @@ std::string LogFilePath() {
     if (folder.back() == '/') folder.pop_back();
     return folder + configured.substr(1);
 }
+
+#if !defined(KELVCTL_LIBRARY_BACKUP_DIR)
+#error "KELVCTL_LIBRARY_BACKUP_DIR must name the library's backup folder"
+#endif
+std::string LibraryBackupFolder() { return KELVCTL_LIBRARY_BACKUP_DIR; }
 
 #endif
 

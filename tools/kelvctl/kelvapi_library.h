@@ -46,6 +46,9 @@ private:
 // The diagnostic log KELVAPI writes.
 std::string LogFilePath();
 
+// The folder from which the library restores a profile it cannot open.
+std::string LibraryBackupFolder();
+
 // Creates the log file's folder when it is missing, since the library
 // refuses every ramp and factory call without it. False when that failed.
 bool EnsureLogFolder(std::string& note);

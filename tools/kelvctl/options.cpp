@@ -24,20 +24,29 @@ Options::Options(const std::string& command, const std::vector<std::string>& arg
             positional_.push_back(arg);
             continue;
         }
-        const std::string name = arg.substr(2);
+        // "--name=value" is the same as "--name value".
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& candidate : specs)
             if (name == candidate.name) spec = &candidate;
-        if (spec == nullptr) throw UsageError("unknown option " + arg + " for 'kelvctl " + command + "'" + seeHelp);
-        if (values_.count(name) != 0) throw UsageError("option " + arg + " given twice" + seeHelp);
+        const std::string shown = "--" + name;
+        if (spec == nullptr) throw UsageError("unknown option " + shown + " for 'kelvctl " + command + "'" + seeHelp);
+        if (values_.count(name) != 0) throw UsageError("option " + shown + " given twice" + seeHelp);
         std::vector<std::string>& values = values_[name];
-        for (int v = 0; v < spec->values; ++v) {
+        int firstValue = 0;
+        if (equals != std::string::npos) {
+            if (spec->values == 0) throw UsageError("option " + shown + " takes no value" + seeHelp);
+            values.push_back(arg.substr(equals + 1));
+            firstValue = 1;
+        }
+        for (int v = firstValue; v < spec->values; ++v) {
             if (i + 1 >= args.size())
-                throw UsageError("option " + arg + " needs " + std::to_string(spec->values) +
+                throw UsageError("option " + shown + " needs " + std::to_string(spec->values) +
                                  (spec->values == 1 ? " value" : " values") + seeHelp);
             const std::string& next = args[i + 1];
             if (next.size() > 2 && next[0] == '-' && next[1] == '-')
-                throw UsageError("option " + arg + " needs " + std::to_string(spec->values) +
+                throw UsageError("option " + shown + " needs " + std::to_string(spec->values) +
                                  (spec->values == 1 ? " value" : " values") + ", found " + next + seeHelp);
             values.push_back(next);
             ++i;
@@ -55,6 +64,19 @@ const std::string& Options::Required(const std::string& name, std::size_t index)
 std::string Options::Optional(const std::string& name, const std::string& fallback) const {
     const auto found = values_.find(name);
     return found == values_.end() || found->second.empty() ? fallback : found->second.front();
+}
+
+std::string LowerCase(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool ArgsAskForJson(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg == "--json") return true;
+    return false;
 }
 
 double ParseNumberOption(const std::string& option, const std::string& text) {

@@ -1,5 +1,6 @@
-// Command-line options of one kelvctl command: "--name value" pairs (a fixed
-// number of values per option), bare flags and positional arguments.
+// Command-line options of one kelvctl command: "--name value" or
+// "--name=value" (a fixed number of values per option; "=" gives the first),
+// bare flags and positional arguments.
 #pragma once
 
 #include <map>
@@ -40,6 +41,13 @@ private:
     std::map<std::string, std::vector<std::string>> values_;
     std::vector<std::string> positional_;
 };
+
+// ASCII lower case, for names matched without regard to case (gamut, vendor).
+std::string LowerCase(const std::string& text);
+
+// True when the command line asks for JSON output, so that even a usage
+// error is reported as a JSON document.
+bool ArgsAskForJson(const std::vector<std::string>& args);
 
 // Whole-string number parsing for option values; UsageError naming the
 // option when the text is not a number.

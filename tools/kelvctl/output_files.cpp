@@ -9,28 +9,11 @@
 #include <sstream>
 
 #include "panel.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".kelvctl-tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) throw InputError(path + ": cannot create the file: " + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        throw InputError(path + ": cannot write the file");
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        // Windows' rename refuses an existing target.
-        std::remove(path.c_str());
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            throw InputError(path + ": cannot replace the file: " + std::strerror(errno));
-        }
-    }
-}
+void WriteFileAtomically(const std::string& path, const std::string& bytes) { OutputFile(path).Commit(bytes); }
 
 namespace {
 const char* const kChannelNames[3] = {"red", "green", "blue"};

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "json_reader.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
@@ -13,13 +14,7 @@ std::array<double, 12> Panel::ToArray() const {
     return {red.X, red.Y, red.Z, green.X, green.Y, green.Z, blue.X, blue.Y, blue.Z, white.X, white.Y, white.Z};
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot open the file for reading");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError(path + ": read error");
-    return text;
-}
+std::string ReadWholeFile(const std::string& path) { return ReadRegularFile(path); }
 
 namespace {
 

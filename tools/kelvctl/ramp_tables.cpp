@@ -1,5 +1,7 @@
 #include "ramp_tables.h"
 
+#include "options.h"
+
 namespace kelvctl {
 
 namespace {
@@ -35,8 +37,9 @@ const VendorInfo& Describe(Vendor vendor) {
 }
 
 bool ParseVendor(const std::string& flag, Vendor& vendor) {
+    const std::string lower = LowerCase(flag);
     for (const VendorInfo& info : kVendors)
-        if (flag == info.flag) {
+        if (lower == info.flag) {
             vendor = info.vendor;
             return true;
         }

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "cie_observer.h"
 
 namespace kelvctl {
 
 namespace {
 constexpr double kLocusMinKelvin = 1000.0;
-constexpr double kLocusMaxKelvin = 15000.0;
+constexpr double kLocusMaxKelvin = 25000.0;
 constexpr double kBlendFrom = 5000.0, kBlendTo = 6500.0;
-// Moves the daylight formula's 6500 K onto the tabulated D65.
-constexpr double kDaylightShiftX = -0.000079, kDaylightShiftY = -0.000183;
 constexpr Chromaticity kD65 = {0.3127, 0.3290};
 }  // namespace
 
@@ -28,10 +29,22 @@ Chromaticity XyFromUv(const Uv& uv) {
 
 double UvDistance(const Uv& a, const Uv& b) { return std::hypot(a.u - b.u, a.v - b.v); }
 
+// The blackbody's chromaticity: Planck's law integrated over the CIE 1931
+// 2-degree colour-matching functions (5 nm steps), as the engine aims at it.
 Uv PlanckianUv(double t) {
-    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t * t) / (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t * t);
-    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t * t) / (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t * t);
-    return {u, v};
+    static const std::vector<ObserverSample> observer = Cie1931Observer();
+    constexpr double kC2 = 1.4388e-2;  // second radiation constant, m K
+    double X = 0.0, Y = 0.0, Z = 0.0;
+    for (const ObserverSample& sample : observer) {
+        const double metres = sample.nm * 1e-9;
+        // The constant factor of Planck's law cancels in the chromaticity.
+        const double radiance = 1.0 / (std::pow(metres, 5) * std::expm1(kC2 / (metres * t)));
+        X += radiance * sample.x;
+        Y += radiance * sample.y;
+        Z += radiance * sample.z;
+    }
+    const double d = X + 15.0 * Y + 3.0 * Z;
+    return {4.0 * X / d, 6.0 * Y / d};
 }
 
 Chromaticity PlanckianXy(double kelvin) { return XyFromUv(PlanckianUv(kelvin)); }
@@ -46,15 +59,16 @@ TargetWhite EngineTargetWhite(double kelvin) {
     const double t = std::clamp(kelvin, 1000.0, 25000.0);
     if (t == 6500.0) return {kD65, "daylight"};
     const Chromaticity daylight = DaylightXy(t);
-    const Chromaticity shifted = {daylight.x + kDaylightShiftX, daylight.y + kDaylightShiftY};
+    // The daylight formula anchored so that its 6500 K is the tabulated D65.
+    const Chromaticity at6500 = DaylightXy(6500.0);
+    const Chromaticity shifted = {daylight.x + kD65.x - at6500.x, daylight.y + kD65.y - at6500.y};
     if (t >= kBlendTo) return {shifted, "daylight"};
     const Chromaticity planck = PlanckianXy(t);
     if (t <= kBlendFrom) return {planck, "planckian"};
-    // Blended in uv, where the engine works.
+    // Blended in xy with a smoothstep weight, as the engine blends.
     const double s = (t - kBlendFrom) / (kBlendTo - kBlendFrom);
     const double w = s * s * (3.0 - 2.0 * s);
-    const Uv a = UvFromXy(planck), b = UvFromXy(shifted);
-    return {XyFromUv({a.u + w * (b.u - a.u), a.v + w * (b.v - a.v)}), "blend"};
+    return {{planck.x + w * (shifted.x - planck.x), planck.y + w * (shifted.y - planck.y)}, "blend"};
 }
 
 CctDuv CctAndDuv(const Chromaticity& xy) {

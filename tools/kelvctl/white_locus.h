@@ -1,5 +1,5 @@
-// The loci a white is measured against: the Planckian locus (Krystek's
-// approximation in CIE 1960 uv), the CIE daylight locus, the white the
+// The loci a white is measured against: the Planckian locus (Planck's law
+// over the CIE 1931 observer, in CIE 1960 uv), the CIE daylight locus, the white the
 // engine aims at for a temperature, and CCT with Duv of any white.
 #pragma once
 
@@ -19,7 +19,7 @@ Uv UvFromXy(const Chromaticity& xy);
 Chromaticity XyFromUv(const Uv& uv);
 double UvDistance(const Uv& a, const Uv& b);
 
-// Krystek 1985, valid from 1000 to 15000 K.
+// From Planck's law over the CIE 1931 2-degree observer.
 Uv PlanckianUv(double kelvin);
 Chromaticity PlanckianXy(double kelvin);
 
@@ -36,7 +36,7 @@ struct TargetWhite {
 TargetWhite EngineTargetWhite(double kelvin);
 
 // The correlated colour temperature (the nearest point of the Planckian
-// locus in uv, searched from 1000 to 15000 K) and the signed distance to it,
+// locus in uv, searched from 1000 to 25000 K) and the signed distance to it,
 // positive above the locus (towards green).
 struct CctDuv {
     double cct = 0.0;

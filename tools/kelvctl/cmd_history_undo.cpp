@@ -1,0 +1,128 @@
+// kelvctl history and kelvctl undo: the backups kelvctl keeps of a profile
+// before it has the library edit the profile in place.
+#include "backup_store.h"
+#include "command_common.h"
+#include "commands.h"
+#include "options.h"
+
+namespace kelvctl {
+
+namespace {
+
+const char kHistoryHelp[] =
+    "usage: kelvctl history PROFILE [--json]\n"
+    "\n"
+    "Lists the backups kelvctl kept of PROFILE, newest first: before 'ramp --gamut' or\n"
+    "'gamut' has the library edit a profile in place, kelvctl keeps the previous bytes in\n"
+    "its own store (per user: %LOCALAPPDATA%\\KELVAPI\\backups on Windows,\n"
+    "$XDG_STATE_HOME/kelvapi/backups on POSIX, ~/.local/state by default), readable by the\n"
+    "user only. Step 1 is the state before the latest edit.\n"
+    "\n"
+    "  --json  print the list as one JSON document\n"
+    "\n"
+    "Exit code: 0 listed (also when there is none), 2 bad command line.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl history laptop.icc\n";
+
+const char kUndoHelp[] =
+    "usage: kelvctl undo PROFILE [--steps N] [--json]\n"
+    "\n"
+    "Puts back the bytes PROFILE had N edits ago (default 1: before the latest edit) from\n"
+    "kelvctl's backup store ('kelvctl history PROFILE' lists them). The profile is replaced\n"
+    "through a temporary file renamed over it; only then are the backup used and the newer\n"
+    "ones removed.\n"
+    "\n"
+    "  --steps N  how many edits to go back (default 1)\n"
+    "  --json     print the result as one JSON document\n"
+    "\n"
+    "Exit code: 0 restored, 2 bad command line, 3 no such backup or the profile cannot be\n"
+    "written.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl undo laptop.icc --steps 2\n";
+
+std::string OnePositional(const Options& options, const char* command) {
+    if (options.positional().size() != 1)
+        throw UsageError(std::string("'kelvctl ") + command + "' takes exactly one PROFILE; see 'kelvctl " + command + " --help'");
+    return options.positional().front();
+}
+
+}  // namespace
+
+int RunHistory(const Args& args) {
+    const Options options("history", args, {{"json", 0}});
+    if (options.help()) {
+        PrintOut(kHistoryHelp);
+        return kExitOk;
+    }
+    const std::string profile = OnePositional(options, "history");
+    const std::vector<BackupEntry> entries = ListBackups(profile);
+    if (options.Has("json")) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("history");
+        json.Key("profile").String(profile);
+        json.Key("store").String(BackupFolder(profile));
+        json.Key("backups").BeginArray();
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            json.BeginObject();
+            json.Key("step").Integer(static_cast<long long>(entries.size() - i));
+            json.Key("number").Integer(entries[i].number);
+            json.Key("created").String(entries[i].created);
+            json.Key("size").Integer(static_cast<long long>(entries[i].size));
+            json.Key("file").String(entries[i].file);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        PrintOut(json.text() + "\n");
+        return kExitOk;
+    }
+    if (entries.empty()) {
+        PrintOut(NoBackupExplanation(profile) + "\n");
+        return kExitOk;
+    }
+    std::string text = "backups of " + profile + " (newest first; 'kelvctl undo " + profile + " --steps N' restores one):\n";
+    for (std::size_t i = entries.size(); i-- > 0;)
+        text += "  step " + std::to_string(entries.size() - i) + ": " + entries[i].created + "  " +
+                std::to_string(entries[i].size) + " bytes  " + entries[i].file + "\n";
+    PrintOut(text);
+    return kExitOk;
+}
+
+int RunUndo(const Args& args) {
+    const Options options("undo", args, {{"steps", 1}, {"json", 0}});
+    if (options.help()) {
+        PrintOut(kUndoHelp);
+        return kExitOk;
+    }
+    const std::string profile = OnePositional(options, "undo");
+    int steps = 1;
+    if (options.Has("steps")) {
+        steps = ParseIntegerOption("steps", options.Required("steps"));
+        if (steps < 1) throw UsageError("--steps must be 1 or more, found " + options.Required("steps"));
+    }
+    const UndoResult result = Undo(profile, steps);
+    if (options.Has("json")) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("undo");
+        json.Key("profile").String(profile);
+        json.Key("steps").Integer(steps);
+        json.Key("restored").BeginObject();
+        json.Key("created").String(result.restored.created);
+        json.Key("size").Integer(static_cast<long long>(result.restored.size));
+        json.EndObject();
+        json.Key("backupsLeft").Integer(static_cast<long long>(ListBackups(profile).size()));
+        json.EndObject();
+        PrintOut(json.text() + "\n");
+    } else {
+        PrintOut("restored " + profile + " to its bytes from before the edit of " + result.restored.created + " (" +
+                 std::to_string(result.restored.size) + " bytes); " + std::to_string(ListBackups(profile).size()) +
+                 " older backup(s) left\n");
+    }
+    return kExitOk;
+}
+
+}  // namespace kelvctl

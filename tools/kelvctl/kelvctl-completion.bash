@@ -1,0 +1,33 @@
+# bash completion for kelvctl: commands, each command's options, and the
+# values of --vendor and --gamut; file names elsewhere.
+_kelvctl() {
+    local cur prev command
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    command=${COMP_WORDS[1]}
+    local commands="ramp factory gamut check make-profile show diff history undo status --help --version"
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+    case "$prev" in
+        --vendor) COMPREPLY=($(compgen -W "win cui amd nv igcl qcom" -- "$cur")); return ;;
+        --gamut) COMPREPLY=($(compgen -W "none srgb adobe-rgb dci-p3 display-p3" -- "$cur")); return ;;
+        --kelvin|--mode|--engine-flag|--dc-scale|--steps|--words) return ;;
+    esac
+    local options=""
+    case "$command" in
+        ramp) options="--vendor --kelvin --panel --gamut --profile --out --dry-run --no-backup --mode --engine-flag --dc-scale --words --json --csv --svg" ;;
+        factory) options="--panel --ramps --out --json" ;;
+        gamut) options="--panel --profile --gamut --matrix-out --out --dry-run --no-backup --json" ;;
+        make-profile) options="--panel --json" ;;
+        undo) options="--steps --json" ;;
+        check|show|diff|history|status) options="--json" ;;
+    esac
+    if [[ "$cur" == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+}
+complete -o filenames -F _kelvctl kelvctl
