@@ -2,6 +2,7 @@
 // white each ramp reaches against the white the engine aims at, with a pass
 // or fail per row, so that it serves as a factory check.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "library_ramp.h"
 #include "options.h"
 #include "output_files.h"
+#include "safe_files.h"
 #include "panel_source.h"
 #include "white_locus.h"
 
@@ -287,6 +289,10 @@ int RunSweep(const Args& args) {
 
     KelvapiLibrary library;
     PrepareLogFolder();
+    // Outputs first: a bad path is reported before hundreds of calls.
+    std::unique_ptr<OutputFile> csvOut, svgOut;
+    if (request.csv) csvOut = std::make_unique<OutputFile>(*request.csv);
+    if (request.svg) svgOut = std::make_unique<OutputFile>(*request.svg);
     std::vector<SweepRow> rows;
     std::vector<RampTable> endRamps;
     const std::vector<double> temperatures = Temperatures(request);
@@ -303,8 +309,8 @@ int RunSweep(const Args& args) {
             }
         }
 
-    if (request.csv) WriteFileAtomically(*request.csv, Csv(rows));
-    if (request.svg) WriteFileAtomically(*request.svg, Svg(request, rows, endRamps));
+    if (csvOut) csvOut->Commit(Csv(rows));
+    if (svgOut) svgOut->Commit(Svg(request, rows, endRamps));
     if (request.json) {
         JsonReport(request, rows, library.path());
     } else {

@@ -8,6 +8,7 @@
 #include "output_files.h"
 #include "panel.h"
 #include "regular_file.h"
+#include "safe_files.h"
 
 namespace fs = std::filesystem;
 
@@ -91,11 +92,9 @@ std::optional<GammaRamp> LoadSavedGamma(const std::string& path) {
 }
 
 void SaveGamma(const std::string& path, const GammaRamp& ramp) {
-    std::error_code error;
-    const fs::path folder = fs::path(path).parent_path();
-    fs::create_directories(folder, error);
-    if (error) throw InputError(folder.string() + ": cannot create the folder: " + error.message());
-    WriteFileAtomically(path, GammaCsv(ramp));
+    // The saved ramp is the user's own state: folder and file user-only.
+    CreateUserFolders(fs::path(path).parent_path().string());
+    OutputFile(path, Privacy::UserOnly).Commit(GammaCsv(ramp));
 }
 
 void ForgetSavedGamma(const std::string& path) {
