@@ -14,7 +14,9 @@ void Append32(std::vector<uint8_t>& b, uint32_t v) {
     b.resize(b.size() + 4);
     Put32(b, b.size() - 4, v);
 }
-void AppendText(std::vector<uint8_t>& b, const std::string& four) { b.insert(b.end(), four.begin(), four.begin() + 4); }
+void AppendText(std::vector<uint8_t>& b, const std::string& four) {
+    for (std::size_t i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(four[i]));
+}
 void AppendFixed(std::vector<uint8_t>& b, double v) {
     Append32(b, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536.0))));
 }

@@ -135,7 +135,8 @@ int RunGamut(const Args& args) {
         status = createGamutMapping(primaries.data(), edit.libraryPath().c_str(), gamutMode, &matrix);
     }
     edit.Finish(status);
-    const std::optional<WhiteShown> shown = status == 0 ? WhiteShownAfter(matrix, panel) : std::nullopt;
+    std::optional<WhiteShown> shown;
+    if (status == 0) shown = WhiteShownAfter(matrix, panel);
     const bool writeMatrix = status == 0 && matrixOut;
     if (writeMatrix) matrixOut->Commit(MatrixText(matrix));
 
