@@ -572,13 +572,10 @@ void AddProfileRows(std::vector<Row>& rows) {
 
 // Paths that are missing, folders, read-only, too long, quoted or not ASCII.
 void AddPathRows(std::vector<Row>& rows) {
-#if defined(_WIN32)
-    const int32_t directoryStatus = KELVAPI_ERR_FILE_ACCESS;  // a folder does not open as a file
+    // Anything but a regular file is no profile: refused as one that cannot
+    // be opened, on every platform.
+    const int32_t directoryStatus = KELVAPI_ERR_FILE_ACCESS;
     const std::vector<std::string> directoryLog = {"Open file failed with path [{path}]\n"};
-#else
-    const int32_t directoryStatus = KELVAPI_ERR_PROFILE_HEADER;  // it opens, but reads nothing
-    const std::vector<std::string> directoryLog = {"[{path}] File is too small to be a valid ICC profile.\n"};
-#endif
     Row r = Make(Fn::kWin, "MissingProfile");
     r.siblings = kReal;
     r.path = PathKind::kMissing;
@@ -598,7 +595,6 @@ void AddPathRows(std::vector<Row>& rows) {
     r.siblings = kReal;
     r.path = PathKind::kDirectory;
     std::vector<std::string> log = directoryLog;
-    if (directoryStatus == KELVAPI_ERR_PROFILE_HEADER) log.push_back("Check icm header failed with path [{path}]\n");
     rows.push_back(Expect(r, directoryStatus, log, Outcome::kIdentical));
     r = Make(Fn::kCheckIcmHeader, "ProfilePathIsAFolder");
     r.path = PathKind::kDirectory;
@@ -624,13 +620,14 @@ void AddPathRows(std::vector<Row>& rows) {
                           {"Error deleting file: {path}\n", "Delete ICM file failed: {path}\n",
                            "Use backup icm failed with return code: 0x[200004]\n"},
                           Outcome::kIdentical));
-    // The backup cannot be copied: the deleted profile's bytes are written back.
-    r = Make(Fn::kWin, "BackupCannotBeCopied");
+    // A backup that is not a regular file is refused before the profile is
+    // touched.
+    r = Make(Fn::kWin, "BackupIsNotARegularFile");
     r.siblings = kReal;
     r.content = TagPastTheEnd;
     r.backupIsFolder = true;
     rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_RESTORE,
-                          {"File deleted successfully: {path}\n", "[CopyFileAndLowerPermission] Failed to copy file: {path}",
+                          {"[CopyFileAndLowerPermission] Source file is not a regular file: {backup}",
                            "Use backup icm failed with return code: 0x[200005]\n"},
                           Outcome::kIdentical));
     r = Make(Fn::kCheckIcmHeader, "ReadOnlyProfile");
