@@ -136,6 +136,7 @@ struct Row {
     const char* description = nullptr;  // VALID_PROFILE: the description it must carry (null: not checked)
     int mhc2 = -1;                       // VALID_PROFILE: 1 an MHC2 tag, 0 none, -1 not checked
     bool tempFileLeft = false;           // the profile library could not remove its temporary file
+    bool lcmsReads = true;               // VALID_PROFILE: Little CMS can open it (it reads at most 100 tags)
     Step fires = static_cast<Step>(0);   // the armed fault step that must have fired
     bool thenNormalCall = false;         // a clean call right after must succeed
 };
@@ -526,6 +527,35 @@ void AddProfileRows(std::vector<Row>& rows) {
                               Outcome::kIdentical));
     }
 
+    // A profile whose first tag points into the header: damaged, so the
+    // backup of the same name takes its place.
+    r = Make(Fn::kWin, "FirstTagInHeaderRestoredFromBackup");
+    r.siblings = kReal;
+    r.content = FirstTagInHeader;
+    r.backup = true;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {"Preopen icm return with error code: [0x52500023]\n", "File deleted successfully: {path}\n",
+                                 SuccessLastLine(Fn::kWin)},
+                          Outcome::kValidProfile));
+
+    // Sound profiles are never restored over: one too large for an edit is
+    // refused by the edit and left as it is, even with a backup at hand; one
+    // with 1,025 tags gets both edits.
+    r = Make(Fn::kWin, "LargerThanAnEditHoldsIsNotRestoredOver");
+    r.siblings = kReal;
+    r.content = LargerThanAnEditHolds;
+    r.backup = true;
+    rows.push_back(Expect(r, rp::kErrFileTooLarge,
+                          {"ChangeDes with return code: " + Dec(rp::kErrFileTooLarge) + "\n"}, Outcome::kIdentical));
+    r = Make(Fn::kWin, "ThousandAndOneTags");
+    r.siblings = kReal;
+    r.content = ThousandAndOneTags;
+    r.lcmsReads = false;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {SuccessLastLine(Fn::kWin)}, Outcome::kValidProfile));
+
     // Unusual but readable structure: the edit goes through and keeps the
     // profile sound.
     const struct {
@@ -902,6 +932,7 @@ void ExpectValidProfile(const Row& row, const std::string& path, KelvapiCheckIcm
         EXPECT_EQ(Mhc2MatrixOf(bytes, matrix), row.mhc2 == 1);
     }
 #if defined(KELVAPI_FAULTS_WITH_LCMS)
+    if (!row.lcmsReads) return;
     cmsHPROFILE handle = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
     ASSERT_NE(handle, nullptr) << "Little CMS cannot open the result";
     if (row.description != nullptr) {
