@@ -185,6 +185,13 @@ ReplaceOutcome ReplaceOriginal(const NativePath& temp, const NativePath& target,
 
 bool TargetExists(const NativePath& target) { return GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A read-only file is not to be replaced, as it cannot be deleted; the
+// replacing move would otherwise take its place regardless.
+bool RefusesReplacement(const NativePath& target) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 #else
 
 bool ListAttributes(int fd, std::vector<std::string>* names) {
@@ -264,6 +271,10 @@ ReplaceOutcome ReplaceOriginal(const NativePath& temp, const NativePath& target,
 }
 
 bool TargetExists(const NativePath& target) { return access(target.c_str(), F_OK) == 0; }
+
+// The file system itself refuses what must not be replaced (immutable and
+// append-only files).
+bool RefusesReplacement(const NativePath&) { return false; }
 
 #endif
 
@@ -437,7 +448,13 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     RemoveLeftoverTempFiles(path);
 
     NativeFile original;
-    const bool haveOriginal = original.Open(path, NativeFile::Mode::kRead) == OpenStatus::kOk;
+    const OpenStatus found = original.Open(path, NativeFile::Mode::kRead);
+    // Only a regular file is ever replaced (a folder or device at the path
+    // stays what it is), and only one that can be read: its metadata must be
+    // known to be kept.
+    if ((found != OpenStatus::kOk && found != OpenStatus::kMissing) || RefusesReplacement(path))
+        return {RewriteStatus::kReplace, false};
+    const bool haveOriginal = found == OpenStatus::kOk;
     uint64_t links = 1;
     // A second link would keep the old bytes after a replace.
     if (haveOriginal && original.LinkCount(&links) && links > 1) return InPlace(path, data, size, hooks);

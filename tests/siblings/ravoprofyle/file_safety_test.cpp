@@ -178,7 +178,12 @@ TEST_F(FileSafety, HardLinkedProfileIsEditedInPlaceForEveryLink) {
     if (!MakeHardLink(file, other)) GTEST_SKIP() << "no hard links here";
     ASSERT_EQ(Describe(file, "Ravo_Linked"), 0);
     EXPECT_TRUE(ReadBytes(other) == ReadBytes(file)) << "the other link kept the old bytes";
-    EXPECT_EQ(fs::hard_link_count(file), 2u);
+    // The count as the platform gives it (the C runtime's stat says 1 on Windows).
+    platform::NativeFile opened;
+    uint64_t links = 0;
+    ASSERT_EQ(opened.Open(Native(file), platform::NativeFile::Mode::kRead), platform::OpenStatus::kOk);
+    EXPECT_TRUE(opened.LinkCount(&links));
+    EXPECT_EQ(links, 2u);
     EXPECT_TRUE(ParsesWhole(ReadBytes(file)));
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"other.icc", "p.icc"}));
     platform::NativePath journal;
