@@ -165,9 +165,28 @@ bool PathBytes(const NativePath& path, std::vector<uint8_t>* out) {
 
 #if defined(_WIN32)
 
-// ReplaceFileW gives the new file the original's attributes, security
-// descriptor and streams; nothing to copy beforehand.
+// Nothing to give through the open handle; see GiveMetadataByPath.
 bool GiveMetadata(const NativeFile&, const NativeFile&) { return true; }
+
+// ReplaceFileW is documented to give the new file the original's attributes
+// and access list, but Wine's keeps neither (the hidden attribute is lost, an
+// access grant narrowed to the new file's default): both are given to the
+// closed temporary file first, so every implementation ends the same.
+bool GiveMetadataByPath(const NativePath& original, const NativePath& temp) {
+    DWORD needed = 0;
+    GetFileSecurityW(original.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    std::vector<unsigned char> descriptor(needed);
+    if (!GetFileSecurityW(original.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
+        !SetFileSecurityW(temp.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
+        return false;
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = GetFileAttributesW(original.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD wanted = (attributes & kept) != 0 ? (attributes & kept) : FILE_ATTRIBUTE_NORMAL;
+    return SetFileAttributesW(temp.c_str(), wanted) != 0;
+}
 
 enum class ReplaceOutcome { kDone, kTryInPlace, kFailed };
 
@@ -275,6 +294,9 @@ bool TargetExists(const NativePath& target) { return access(target.c_str(), F_OK
 // The file system itself refuses what must not be replaced (immutable and
 // append-only files).
 bool RefusesReplacement(const NativePath&) { return false; }
+
+// Everything was given through the open descriptor.
+bool GiveMetadataByPath(const NativePath&, const NativePath&) { return true; }
 
 #endif
 
@@ -484,6 +506,10 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     if (!written || !closed) {
         RemoveTemp(temp, hooks);
         return {RewriteStatus::kTempWrite, false};
+    }
+    if (haveOriginal && !GiveMetadataByPath(path, temp)) {
+        RemoveTemp(temp, hooks);
+        return InPlace(path, data, size, hooks);
     }
 
     switch (ReplaceOriginal(temp, path, hooks)) {

@@ -37,7 +37,9 @@ ModuleHandle LoadModule(const std::wstring& pathOrName);
 void* FindEntryPoint(ModuleHandle module, const char* name);
 void ReleaseModule(ModuleHandle module);
 
-// File helpers taking wide paths.
+// File helpers taking wide paths. The copy takes only a regular file as its
+// source and fails on the first short read or write. A profile is never
+// restored with it: see durable_replace.h.
 bool FileExists(const wchar_t* path);
 bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination);
 

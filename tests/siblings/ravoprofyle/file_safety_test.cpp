@@ -31,6 +31,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -310,7 +311,59 @@ TEST_F(FileSafety, CompletedRewriteWhoseJournalWasLeftIsKept) {
     EXPECT_TRUE(ReadBytes(file) == newer);
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+
+// ---- What ReplaceFileW keeps ------------------------------------------------
+
+// The file's DACL in SDDL; "" when it cannot be read.
+std::wstring Dacl(const fs::path& p) {
+    DWORD needed = 0;
+    GetFileSecurityW(p.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<unsigned char> buffer(needed);
+    if (needed == 0 || !GetFileSecurityW(p.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), needed, &needed))
+        return std::wstring();
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                              &text, nullptr))
+        return std::wstring();
+    std::wstring out = text;
+    LocalFree(text);
+    return out;
+}
+
+bool SetDacl(const fs::path& p, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
+    const bool set = SetFileSecurityW(p.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+    LocalFree(descriptor);
+    return set;
+}
+
+TEST_F(FileSafety, ReplaceKeepsAttributesAndTheAccessList) {
+    const fs::path folder = FreshFolder("safety_windows_metadata");
+    const fs::path file = folder / "p.icc";
+    WriteBytes(file, SmallProfile());
+    // An access grant as the restore's permission step makes it, and the
+    // hidden and archive attributes.
+    const bool haveDacl = SetDacl(file, L"D:P(A;;FA;;;WD)(A;;FR;;;BU)");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const std::wstring daclBefore = Dacl(file);
+    const DWORD attributesBefore = GetFileAttributesW(file.c_str());
+
+    ASSERT_EQ(Describe(file, "Ravo_Meta"), 0);
+
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              attributesBefore & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    if (haveDacl) {
+        EXPECT_EQ(Dacl(file), daclBefore);
+    } else {
+        std::printf("access lists cannot be set here; only the attributes were checked\n");
+    }
+    EXPECT_TRUE(ParsesWhole(ReadBytes(file)));
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"p.icc"});
+}
+
+#else
 
 // ---- POSIX metadata ------------------------------------------------------
 
