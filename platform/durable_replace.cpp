@@ -43,7 +43,7 @@ struct JournalHeader {
     uint64_t device;
     uint64_t file;
     uint32_t pathBytes;
-    uint32_t reserved;
+    uint32_t writer;  // the process id of the rewrite
 };
 static_assert(sizeof(JournalHeader) == 64, "journal header size");
 static_assert(offsetof(JournalHeader, oldSize) == 8, "journal header layout");
@@ -329,12 +329,16 @@ RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& targ
     header.device = identity.device;
     header.file = identity.file;
     header.pathBytes = static_cast<uint32_t>(path.size());
+    header.writer = static_cast<uint32_t>(CurrentProcessId());
 
     NativeFile journal;
     if (journal.Open(journalPath, NativeFile::Mode::kCreateNew) != OpenStatus::kOk) return RewriteStatus::kTempCreate;
     const uint64_t dataAt = sizeof(header) + path.size();
     Fnv64 oldHash;
-    bool ok = !Fails(hooks, RewriteStep::kJournal) && (path.empty() || journal.WriteAt(sizeof(header), path.data(), path.size())) &&
+    // The header goes first, so that another process finding the journal
+    // half-written sees whose it is; its old bytes' hash only at the end.
+    bool ok = !Fails(hooks, RewriteStep::kJournal) && journal.WriteAt(0, &header, sizeof(header)) &&
+              (path.empty() || journal.WriteAt(sizeof(header), path.data(), path.size())) &&
               CopyRange(file, 0, journal, dataAt, header.oldSize, &oldHash);
     header.oldHash = oldHash.value;
     ok = ok && journal.WriteAt(0, &header, sizeof(header)) && journal.Flush();
@@ -433,6 +437,9 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
     if (!journal.Size(&journalSize)) return JournalRecovery::kFailed;
     const bool readable = ReadHeader(journal, &header, &recorded);
     if (readable && recorded != path) return JournalRecovery::kNone;  // another file's, same name by chance
+    // Another process is rewriting the file right now: its journal is live.
+    if (readable && header.writer != CurrentProcessId() && ProcessIsRunning(header.writer))
+        return JournalRecovery::kNone;
 
     auto clear = [&]() {
         journal.Close();

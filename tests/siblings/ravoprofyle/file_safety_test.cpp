@@ -434,6 +434,25 @@ TEST_F(FileSafety, EditKeepsModeOwnerAclAndAttributes) {
     }
 }
 
+TEST_F(FileSafety, BindMountedProfileIsEditedInPlace) {
+    // The mount point's name cannot be renamed over (EBUSY): the edit goes
+    // in place, into the file mounted there.
+    const fs::path folder = FreshFolder("safety_bind");
+    const fs::path source = folder / "source.icc";
+    const fs::path file = folder / "p.icc";
+    WriteBytes(source, SmallProfile());
+    WriteBytes(file, Bytes(4, 0));
+    const std::string mount = "mount --bind '" + source.string() + "' '" + file.string() + "' 2>/dev/null";
+    if (geteuid() != 0 || std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot bind-mount here";
+    const int32_t status = Describe(file, "Ravo_Bound");
+    const Bytes seen = ReadBytes(file);
+    std::system(("umount '" + file.string() + "'").c_str());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ReadBytes(source) == seen) << "the mounted file itself holds the edit";
+    EXPECT_TRUE(ParsesWhole(seen));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"p.icc", "source.icc"}));
+}
+
 // ---- Another user: a child process that drops root ------------------------
 
 constexpr uid_t kNobody = 65534;
@@ -486,6 +505,41 @@ TEST_F(FileSafety, AnotherUsersWritableProfileIsEditedInPlaceKeepingItsOwner) {
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"p.icc"}) << c.name;
         chmod(folder.c_str(), 0755);
     }
+}
+
+bool TearAndWait(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kInPlaceWrite) return false;
+    Bytes torn = ReadBytes(g_tornFile);
+    torn[0] ^= 0xFF;
+    WriteBytes(g_tornFile, torn);
+    for (;;) pause();  // a writer still at work
+}
+
+TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
+    const fs::path folder = FreshFolder("safety_live_writer");
+    const fs::path file = folder / "p.icc";
+    const Bytes old = SmallProfile();
+    WriteBytes(file, old);
+    if (!MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
+    g_tornFile = file;
+    const pid_t child = fork();
+    if (child == 0) {
+        const platform::RewriteHooks hooks{TearAndWait};
+        const Bytes fresh = ProfileOfSize(4096);
+        platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks);
+        _exit(0);
+    }
+    for (int i = 0; i < 5000 && ReadBytes(file) == old; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Bytes torn = ReadBytes(file);
+    ASSERT_FALSE(torn == old) << "the writer did not get to its write";
+
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
+    EXPECT_TRUE(ReadBytes(file) == torn) << "another process's rewrite was undone under it";
+
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored);
+    EXPECT_TRUE(ReadBytes(file) == old);
 }
 
 // ---- kill -9 during edits --------------------------------------------------
