@@ -363,6 +363,29 @@ TEST_F(FileSafety, ReplaceKeepsAttributesAndTheAccessList) {
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"p.icc"});
 }
 
+TEST_F(FileSafety, ReplaceKeepsNamedStreamsWhereTheFileSystemHasThem) {
+    const fs::path folder = FreshFolder("safety_windows_streams");
+    const fs::path file = folder / "p.icc";
+    WriteBytes(file, SmallProfile());
+    const std::wstring stream = file.wstring() + L":calibration";
+    HANDLE handle = CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no named streams on this file system (Wine on a Unix one)";
+    DWORD wrote = 0;
+    WriteFile(handle, "panel-7", 7, &wrote, nullptr);
+    CloseHandle(handle);
+    if (Entries(folder).size() != 1u) GTEST_SKIP() << "the stream is a file of its own here (Wine on a Unix file system)";
+
+    ASSERT_EQ(Describe(file, "Ravo_Stream"), 0);
+
+    handle = CreateFileW(stream.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << "the named stream was lost";
+    char text[16] = {};
+    DWORD read = 0;
+    ReadFile(handle, text, sizeof(text), &read, nullptr);
+    CloseHandle(handle);
+    EXPECT_EQ(std::string(text, read), "panel-7");
+}
+
 #else
 
 // ---- POSIX metadata ------------------------------------------------------
