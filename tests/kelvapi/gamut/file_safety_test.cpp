@@ -18,6 +18,7 @@
 #include "kelvapi/gamut/gamut_process.h"
 #include "kelvapi/gamut/icm_header_check.h"
 #include "gamut_test_support.h"
+#include "platform/durable_replace.h"
 #include "support/test_files.h"
 
 #if defined(_WIN32)
@@ -120,35 +121,57 @@ void PutDamaged(const std::string& profile, const std::string& bytes) {
 }
 
 TEST(RestoreIsAtomic, KilledRestoresLeaveTheOldProfileOrTheWholeBackup) {
-    const fs::path folder = FreshFolder("restore_kill");
-    const std::string profile = NarrowPath(folder / "restore_kill.icm");
-    const std::string damaged(20000, 'd');
-    const std::string backup(300000, 'b');
-    PutBackup("restore_kill.icm", backup);
-    PutDamaged(profile, damaged);
+    const struct {
+        const char* name;
+        bool hardLinked;  // restored in place behind a journal instead of replaced
+    } cases[] = {{"replace", false}, {"in place", true}};
     std::mt19937 random(777);
-    for (int kill = 0; kill < 150; ++kill) {
-        const pid_t child = fork();
-        if (child == 0) {
-            for (;;) {
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder("restore_kill");
+        const std::string profile = NarrowPath(folder / "restore_kill.icm");
+        const std::string damaged(20000, 'd');
+        const std::string backup(300000, 'b');
+        PutBackup("restore_kill.icm", backup);
+        WriteNarrow(profile, damaged);
+        std::error_code error;
+        if (c.hardLinked) fs::create_hard_link(profile, profile + ".link", error);
+        ASSERT_FALSE(error);
+        // In place the damaged bytes go back crash-safely through the same
+        // file, so both links keep seeing one file.
+        auto putDamaged = [&]() {
+            if (c.hardLinked)
+                platform::RewriteFileDurably(profile, reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
+            else
                 PutDamaged(profile, damaged);
-                CopyFileAndLowerPermission(profile.c_str());
+        };
+        int undone = 0;
+        for (int kill = 0; kill < 150; ++kill) {
+            const pid_t child = fork();
+            if (child == 0) {
+                for (;;) {
+                    putDamaged();
+                    CopyFileAndLowerPermission(profile.c_str());
+                }
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            // What the next gamut stage does first.
+            if (platform::RecoverInterruptedRewrite(profile) == platform::JournalRecovery::kRestored) ++undone;
+            const std::string now = ReadNarrow(profile);
+            ASSERT_TRUE(now == damaged || now == backup) << c.name << ", kill " << kill << ": " << now.size() << " bytes";
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
-        ::kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        const std::string now = ReadNarrow(profile);
-        ASSERT_TRUE(now == damaged || now == backup) << "kill " << kill << ": " << now.size() << " bytes";
+        std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
+        // The next restore works and leaves no temporary file of the killed ones.
+        ASSERT_EQ(CopyFileAndLowerPermission(profile.c_str()), STATUS_OK) << c.name;
+        EXPECT_EQ(ReadNarrow(profile), backup) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(NarrowPath(entry.path().filename()));
+        names.erase(std::remove(names.begin(), names.end(), "restore_kill.icm.writing"), names.end());
+        names.erase(std::remove(names.begin(), names.end(), "restore_kill.icm.link"), names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"restore_kill.icm"}) << c.name;
+        RemoveBackup("restore_kill.icm");
     }
-    // The next restore works and leaves no temporary file of the killed ones.
-    ASSERT_EQ(CopyFileAndLowerPermission(profile.c_str()), STATUS_OK);
-    EXPECT_EQ(ReadNarrow(profile), backup);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(NarrowPath(entry.path().filename()));
-    names.erase(std::remove(names.begin(), names.end(), "restore_kill.icm.writing"), names.end());
-    EXPECT_EQ(names, std::vector<std::string>{"restore_kill.icm"});
-    RemoveBackup("restore_kill.icm");
 }
 
 TEST(RestoreIsAtomic, AReaderNeverFindsTheProfileMissingOrPartial) {

@@ -580,6 +580,7 @@ TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
         const fs::path file = folder / "p.icc";
         WriteBytes(file, ProfileOfSize(256 * 1024));
         if (c.hardLinked && !MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
+        int undone = 0;
         for (int kill = 0; kill < 150; ++kill) {
             const pid_t child = fork();
             if (child == 0) {
@@ -589,11 +590,12 @@ TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
             ::kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
             // What the next edit does first, then the profile must be whole.
-            platform::RecoverInterruptedRewrite(Native(file));
+            if (platform::RecoverInterruptedRewrite(Native(file)) == platform::JournalRecovery::kRestored) ++undone;
             const Bytes now = ReadBytes(file);
             ASSERT_TRUE(ParsesWhole(now)) << c.name << ", kill " << kill << ": " << now.size() << " bytes";
             ASSERT_EQ(PreOpen(file), 0) << c.name << ", kill " << kill;
         }
+        std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
         ASSERT_EQ(Describe(file, "Ravo_Last"), 0);
         std::vector<std::string> expected = {"p.icc"};
         if (c.hardLinked) expected.insert(expected.begin(), "link.icc");
