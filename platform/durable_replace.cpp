@@ -71,7 +71,7 @@ uint64_t HashOf(const uint8_t* data, std::size_t size) {
 
 // Hashes `size` bytes of `file` from `offset`; false on a read error or when
 // the file ends early.
-bool HashFile(const NativeFile& file, uint64_t offset, uint64_t size, uint64_t* hash) {
+bool HashFile(const RegularFile& file, uint64_t offset, uint64_t size, uint64_t* hash) {
     std::vector<uint8_t> buffer(kChunk);
     Fnv64 sum;
     uint64_t done = 0;
@@ -87,7 +87,7 @@ bool HashFile(const NativeFile& file, uint64_t offset, uint64_t size, uint64_t* 
 }
 
 // Copies `size` bytes from `from` at `fromOffset` to `to` at `toOffset`.
-bool CopyRange(const NativeFile& from, uint64_t fromOffset, const NativeFile& to, uint64_t toOffset, uint64_t size,
+bool CopyRange(const RegularFile& from, uint64_t fromOffset, const RegularFile& to, uint64_t toOffset, uint64_t size,
                Fnv64* hash) {
     std::vector<uint8_t> buffer(kChunk);
     uint64_t done = 0;
@@ -144,7 +144,7 @@ void RemoveTemp(const NativePath& temp, const RewriteHooks* hooks) {
     if (!Fails(hooks, RewriteStep::kRemoveTemp)) RemoveFileAt(temp);
 }
 
-bool WriteAllChunked(const NativeFile& file, const uint8_t* data, std::size_t size, const RewriteHooks* hooks) {
+bool WriteAllChunked(const RegularFile& file, const uint8_t* data, std::size_t size, const RewriteHooks* hooks) {
     std::size_t done = 0;
     do {
         if (Fails(hooks, RewriteStep::kWrite)) return false;
@@ -166,7 +166,7 @@ bool PathBytes(const NativePath& path, std::vector<uint8_t>* out) {
 #if defined(_WIN32)
 
 // Nothing to give through the open handle; see GiveMetadataByPath.
-bool GiveMetadata(const NativeFile&, const NativeFile&) { return true; }
+bool GiveMetadata(const RegularFile&, const RegularFile&) { return true; }
 
 // ReplaceFileW is documented to give the new file the original's attributes
 // and access list, but Wine's keeps neither (the hidden attribute is lost, an
@@ -250,7 +250,7 @@ bool AttributeValue(int fd, const std::string& name, std::vector<char>* value) {
 // The original's owner, group, mode bits and every extended attribute (the
 // POSIX ACLs are two of them) on the new file; false when any of it cannot
 // be given, so that the rewrite goes in place instead.
-bool GiveMetadata(const NativeFile& original, const NativeFile& temp) {
+bool GiveMetadata(const RegularFile& original, const RegularFile& temp) {
     struct stat from {};
     if (fstat(original.fd(), &from) != 0) return false;
     if (fchown(temp.fd(), from.st_uid, from.st_gid) != 0) return false;
@@ -302,7 +302,7 @@ bool GiveMetadataByPath(const NativePath&, const NativePath&) { return true; }
 
 // ---- In place, with a journal ---------------------------------------------
 
-bool ReadHeader(const NativeFile& journal, JournalHeader* header, NativePath* path) {
+bool ReadHeader(const RegularFile& journal, JournalHeader* header, NativePath* path) {
     std::size_t got = 0;
     if (!journal.ReadAt(0, header, sizeof(*header), &got) || got != sizeof(*header)) return false;
     if (std::memcmp(header->magic, kJournalMagic, sizeof(kJournalMagic)) != 0) return false;
@@ -316,7 +316,7 @@ bool ReadHeader(const NativeFile& journal, JournalHeader* header, NativePath* pa
 }
 
 // A complete, flushed journal of `file` about to receive the new content.
-RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& target, const NativeFile& file,
+RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& target, const RegularFile& file,
                            uint64_t newSize, uint64_t newHash, const RewriteHooks* hooks) {
     JournalHeader header{};
     std::memcpy(header.magic, kJournalMagic, sizeof(kJournalMagic));
@@ -331,8 +331,8 @@ RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& targ
     header.pathBytes = static_cast<uint32_t>(path.size());
     header.writer = static_cast<uint32_t>(CurrentProcessId());
 
-    NativeFile journal;
-    if (journal.Open(journalPath, NativeFile::Mode::kCreateNew) != OpenStatus::kOk) return RewriteStatus::kTempCreate;
+    RegularFile journal;
+    if (journal.Open(journalPath, RegularFile::Mode::kCreateNew) != OpenStatus::kOk) return RewriteStatus::kTempCreate;
     const uint64_t dataAt = sizeof(header) + path.size();
     Fnv64 oldHash;
     // The header goes first, so that another process finding the journal
@@ -352,7 +352,7 @@ RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& targ
 }
 
 // The journal's old bytes over the file, from offset 0, and its old size.
-bool PutJournalBack(const NativeFile& journal, const JournalHeader& header, const NativeFile& file) {
+bool PutJournalBack(const RegularFile& journal, const JournalHeader& header, const RegularFile& file) {
     const uint64_t dataAt = sizeof(header) + header.pathBytes;
     return CopyRange(journal, dataAt, file, 0, header.oldSize, nullptr) && file.Truncate(header.oldSize) &&
            file.Flush();
@@ -366,8 +366,8 @@ RewriteReport InPlace(const NativePath& target, const uint8_t* data, std::size_t
     // A journal still there belongs to an earlier, interrupted rewrite.
     if (RecoverInterruptedRewrite(target) == JournalRecovery::kFailed) return {RewriteStatus::kReplace, true};
 
-    NativeFile file;
-    const OpenStatus opened = file.Open(target, NativeFile::Mode::kReadWrite);
+    RegularFile file;
+    const OpenStatus opened = file.Open(target, RegularFile::Mode::kReadWrite);
     // Refused (immutable, append-only, no write permission): the original
     // can be neither replaced nor rewritten.
     if (opened != OpenStatus::kOk) return {RewriteStatus::kReplace, true};
@@ -379,10 +379,10 @@ RewriteReport InPlace(const NativePath& target, const uint8_t* data, std::size_t
                          file.Truncate(size) && file.Flush();
     if (!written) {
         // Undo at once; if even that fails, the journal stays for the next call.
-        NativeFile journal;
+        RegularFile journal;
         JournalHeader header{};
         NativePath recorded;
-        if (journal.Open(journalPath, NativeFile::Mode::kRead, true) == OpenStatus::kOk &&
+        if (journal.Open(journalPath, RegularFile::Mode::kRead, true) == OpenStatus::kOk &&
             ReadHeader(journal, &header, &recorded) && PutJournalBack(journal, header, file)) {
             journal.Close();
             RemoveFileAt(journalPath);
@@ -427,8 +427,8 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
     const NativePath path = ResolvedPath(target);
     NativePath journalPath;
     if (!JournalPathFor(path, &journalPath)) return JournalRecovery::kNone;
-    NativeFile journal;
-    if (journal.Open(journalPath, NativeFile::Mode::kRead, true) != OpenStatus::kOk) return JournalRecovery::kNone;
+    RegularFile journal;
+    if (journal.Open(journalPath, RegularFile::Mode::kRead, true) != OpenStatus::kOk) return JournalRecovery::kNone;
     // Only a journal this user wrote is ever put back into a file.
     if (!journal.OwnedByMeAndPrivate()) return JournalRecovery::kNone;
     JournalHeader header{};
@@ -452,8 +452,8 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
         !HashFile(journal, sizeof(header) + header.pathBytes, header.oldSize, &oldHash) || oldHash != header.oldHash)
         return clear();
 
-    NativeFile file;
-    const OpenStatus opened = file.Open(path, NativeFile::Mode::kReadWrite);
+    RegularFile file;
+    const OpenStatus opened = file.Open(path, RegularFile::Mode::kReadWrite);
     if (opened == OpenStatus::kMissing) return clear();
     if (opened != OpenStatus::kOk) return JournalRecovery::kFailed;
     FileIdentity identity;
@@ -476,8 +476,8 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     const NativePath path = ResolvedPath(target);
     RemoveLeftoverTempFiles(path);
 
-    NativeFile original;
-    const OpenStatus found = original.Open(path, NativeFile::Mode::kRead);
+    RegularFile original;
+    const OpenStatus found = original.Open(path, RegularFile::Mode::kRead);
     // Only a regular file is ever replaced (a folder or device at the path
     // stays what it is), and only one that can be read: its metadata must be
     // known to be kept.
@@ -490,11 +490,11 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
 
     if (Fails(hooks, RewriteStep::kTempCreate)) return {RewriteStatus::kTempCreate, false};
     NativePath temp;
-    NativeFile file;
+    RegularFile file;
     OpenStatus created = OpenStatus::kExists;
     for (int attempt = 0; attempt < kNameAttempts && created == OpenStatus::kExists; ++attempt) {
         temp = TempPathFor(path);
-        created = file.Open(temp, NativeFile::Mode::kCreateNew);
+        created = file.Open(temp, RegularFile::Mode::kCreateNew);
     }
     // The folder does not let this user create files: the file itself may
     // still be writable.

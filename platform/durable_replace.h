@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi::platform {
 

@@ -37,9 +37,7 @@ ModuleHandle LoadModule(const std::wstring& pathOrName);
 void* FindEntryPoint(ModuleHandle module, const char* name);
 void ReleaseModule(ModuleHandle module);
 
-// File helpers taking wide paths. The copy takes only a regular file as its
-// source and fails on the first short read or write. A profile is never
-// restored with it: see durable_replace.h.
+// File helpers taking wide paths.
 bool FileExists(const wchar_t* path);
 bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination);
 

@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/native_file.h"
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi::platform {
 
@@ -52,8 +52,8 @@ bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination) {
     // Only a regular file is copied, opened without blocking (a FIFO or a
     // device would hang the copy or never end it); the first short read or
     // write ends the copy as a failure.
-    NativeFile in;
-    if (in.Open(WideToNarrow(source), NativeFile::Mode::kRead) != OpenStatus::kOk) return false;
+    RegularFile in;
+    if (in.Open(WideToNarrow(source), RegularFile::Mode::kRead) != OpenStatus::kOk) return false;
     std::FILE* out = std::fopen(WideToNarrow(destination).c_str(), "wb");
     if (out == nullptr) return false;
     std::vector<char> buffer(1 << 16);

@@ -6,7 +6,7 @@
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
 #include "platform/durable_replace.h"
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 #include "platform/platform.h"
 
 namespace kelvapi {
@@ -24,8 +24,8 @@ enum class BackupRead { kOk, kNotRegular, kFailed };
 BackupRead ReadBackup(const std::string& backupPath, std::vector<uint8_t>* bytes) {
     platform::NativePath native;
     if (!platform::NativePathFromNarrow(backupPath.c_str(), &native)) return BackupRead::kFailed;
-    platform::NativeFile file;
-    const platform::OpenStatus opened = file.Open(native, platform::NativeFile::Mode::kRead);
+    platform::RegularFile file;
+    const platform::OpenStatus opened = file.Open(native, platform::RegularFile::Mode::kRead);
     if (opened == platform::OpenStatus::kNotRegular) return BackupRead::kNotRegular;
     uint64_t size = 0;
     if (opened != platform::OpenStatus::kOk || !file.Size(&size) || size > kMaxBackupSize) return BackupRead::kFailed;

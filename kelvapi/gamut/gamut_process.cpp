@@ -11,7 +11,7 @@
 #include "kelvapi/gamut/mhc2_stage.h"
 #include "kelvapi/gamut/profile_description.h"
 #include "platform/durable_replace.h"
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 

@@ -7,7 +7,7 @@
 #include "kelvapi/common/status.h"
 #include "kelvapi/gamut/profile_path.h"
 #include "kelvapi.h"
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 
@@ -22,7 +22,7 @@ uint64_t DeclaredSize(const unsigned char (&header)[kIccHeaderSize]) {
 }
 
 // Up to kIccHeaderSize bytes from the start of the file.
-std::size_t ReadHeader(const platform::NativeFile& file, unsigned char (&header)[kIccHeaderSize]) {
+std::size_t ReadHeader(const platform::RegularFile& file, unsigned char (&header)[kIccHeaderSize]) {
     std::size_t done = 0;
     while (done < kIccHeaderSize) {
         std::size_t got = 0;
@@ -44,9 +44,9 @@ int32_t CheckIcmHeaderFile(const char* path) {
     // elsewhere can be checked; it is opened without blocking and only as a
     // regular file, so a FIFO put in its place meanwhile cannot hang the check.
     platform::NativePath native;
-    platform::NativeFile file;
+    platform::RegularFile file;
     if (!platform::NativePathFromNarrow(path, &native) ||
-        file.Open(native, platform::NativeFile::Mode::kRead) != platform::OpenStatus::kOk) {
+        file.Open(native, platform::RegularFile::Mode::kRead) != platform::OpenStatus::kOk) {
         LogF("Unable to open file: %s\n", path);
         return ERR_FILE_ACCESS;
     }

@@ -1,6 +1,6 @@
 #include "kelvapi/gamut/profile_path.h"
 
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 

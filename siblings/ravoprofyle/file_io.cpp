@@ -31,7 +31,7 @@ Status StatusForOpen(platform::OpenStatus status) {
 }
 
 // Reads exactly `size` bytes at `offset`, or fails.
-bool ReadExactly(const platform::NativeFile& file, uint64_t offset, uint8_t* out, std::size_t size) {
+bool ReadExactly(const platform::RegularFile& file, uint64_t offset, uint8_t* out, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         std::size_t got = 0;
@@ -53,8 +53,8 @@ Status ResolvePath(const char* path, NativePath* out) {
 }
 
 Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out) {
-    platform::NativeFile file;
-    const Status opened = StatusForOpen(file.Open(path, platform::NativeFile::Mode::kRead));
+    platform::RegularFile file;
+    const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));
     if (opened != kOk) return opened;
     uint64_t size = 0;
     if (!file.Size(&size)) return kErrFileRead;
@@ -74,8 +74,8 @@ Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out) {
 }
 
 Status CheckProfileFile(const NativePath& path) {
-    platform::NativeFile file;
-    const Status opened = StatusForOpen(file.Open(path, platform::NativeFile::Mode::kRead));
+    platform::RegularFile file;
+    const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));
     if (opened != kOk) return opened;
     uint64_t size = 0;
     if (!file.Size(&size)) return kErrFileRead;

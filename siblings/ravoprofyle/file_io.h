@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 #include "siblings/ravoprofyle/status.h"
 
 namespace ravoprofyle {

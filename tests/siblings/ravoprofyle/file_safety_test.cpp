@@ -20,7 +20,7 @@
 
 #include "kelvapi/bridge/sibling_api.h"
 #include "platform/durable_replace.h"
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 #include "profile_fixture.h"
 #include "siblings/ravoprofyle/file_io.h"
 #include "siblings/ravoprofyle/icc_profile.h"
@@ -180,9 +180,9 @@ TEST_F(FileSafety, HardLinkedProfileIsEditedInPlaceForEveryLink) {
     ASSERT_EQ(Describe(file, "Ravo_Linked"), 0);
     EXPECT_TRUE(ReadBytes(other) == ReadBytes(file)) << "the other link kept the old bytes";
     // The count as the platform gives it (the C runtime's stat says 1 on Windows).
-    platform::NativeFile opened;
+    platform::RegularFile opened;
     uint64_t links = 0;
-    ASSERT_EQ(opened.Open(Native(file), platform::NativeFile::Mode::kRead), platform::OpenStatus::kOk);
+    ASSERT_EQ(opened.Open(Native(file), platform::RegularFile::Mode::kRead), platform::OpenStatus::kOk);
     EXPECT_TRUE(opened.LinkCount(&links));
     EXPECT_EQ(links, 2u);
     EXPECT_TRUE(ParsesWhole(ReadBytes(file)));

@@ -1,4 +1,4 @@
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,11 +30,11 @@ OpenStatus StatusForErrno(int error) {
     }
 }
 
-int FlagsFor(NativeFile::Mode mode) {
+int FlagsFor(RegularFile::Mode mode) {
     switch (mode) {
-        case NativeFile::Mode::kRead: return O_RDONLY;
-        case NativeFile::Mode::kReadWrite: return O_RDWR;
-        case NativeFile::Mode::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
+        case RegularFile::Mode::kRead: return O_RDONLY;
+        case RegularFile::Mode::kReadWrite: return O_RDWR;
+        case RegularFile::Mode::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
     }
     return O_RDONLY;
 }
@@ -65,11 +65,11 @@ NativePath ResolvedPath(const NativePath& path) {
     return out;
 }
 
-NativeFile::~NativeFile() { Close(); }
+RegularFile::~RegularFile() { Close(); }
 
-NativeFile::NativeFile(NativeFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
@@ -77,7 +77,7 @@ NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
     return *this;
 }
 
-OpenStatus NativeFile::Open(const NativePath& path, Mode mode, bool noFollow) {
+OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
     Close();
     // O_NONBLOCK: opening a FIFO without a writer or a device must not wait.
     int flags = FlagsFor(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
@@ -100,16 +100,16 @@ OpenStatus NativeFile::Open(const NativePath& path, Mode mode, bool noFollow) {
     return OpenStatus::kOk;
 }
 
-bool NativeFile::IsOpen() const { return fd_ >= 0; }
+bool RegularFile::IsOpen() const { return fd_ >= 0; }
 
-bool NativeFile::Size(uint64_t* size) const {
+bool RegularFile::Size(uint64_t* size) const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
     *size = static_cast<uint64_t>(info.st_size);
     return true;
 }
 
-bool NativeFile::Identity(FileIdentity* identity) const {
+bool RegularFile::Identity(FileIdentity* identity) const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
     identity->device = static_cast<uint64_t>(info.st_dev);
@@ -117,20 +117,20 @@ bool NativeFile::Identity(FileIdentity* identity) const {
     return true;
 }
 
-bool NativeFile::LinkCount(uint64_t* links) const {
+bool RegularFile::LinkCount(uint64_t* links) const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
     *links = static_cast<uint64_t>(info.st_nlink);
     return true;
 }
 
-bool NativeFile::OwnedByMeAndPrivate() const {
+bool RegularFile::OwnedByMeAndPrivate() const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
     return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_nlink == 1;
 }
 
-bool NativeFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
+bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
     for (;;) {
         const ssize_t n = pread(fd_, buffer, capacity, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -140,7 +140,7 @@ bool NativeFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std
     }
 }
 
-bool NativeFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
+bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -152,11 +152,11 @@ bool NativeFile::WriteAt(uint64_t offset, const void* data, std::size_t size) co
     return true;
 }
 
-bool NativeFile::Truncate(uint64_t size) const { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+bool RegularFile::Truncate(uint64_t size) const { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
-bool NativeFile::Flush() const { return fsync(fd_) == 0; }
+bool RegularFile::Flush() const { return fsync(fd_) == 0; }
 
-bool NativeFile::Close() {
+bool RegularFile::Close() {
     if (fd_ < 0) return true;
     const int fd = std::exchange(fd_, -1);
     return close(fd) == 0;
@@ -165,8 +165,8 @@ bool NativeFile::Close() {
 OpenStatus ProbeReadableFile(const char* narrowPath) {
     NativePath path;
     if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
-    NativeFile file;
-    return file.Open(path, NativeFile::Mode::kRead);
+    RegularFile file;
+    return file.Open(path, RegularFile::Mode::kRead);
 }
 
 bool RemoveFileAt(const NativePath& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }

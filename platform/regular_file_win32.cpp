@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/native_file.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi::platform {
 
@@ -59,11 +59,11 @@ NativePath NameOf(const NativePath& path) {
 
 NativePath ResolvedPath(const NativePath& path) { return path; }
 
-NativeFile::~NativeFile() { Close(); }
+RegularFile::~RegularFile() { Close(); }
 
-NativeFile::NativeFile(NativeFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
-NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, kNoHandle);
@@ -71,7 +71,7 @@ NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
     return *this;
 }
 
-OpenStatus NativeFile::Open(const NativePath& path, Mode mode, bool noFollow) {
+OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
     Close();
     const DWORD access = mode == Mode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     // Others may keep the file open for reading or writing meanwhile; a new
@@ -99,16 +99,16 @@ OpenStatus NativeFile::Open(const NativePath& path, Mode mode, bool noFollow) {
     return OpenStatus::kOk;
 }
 
-bool NativeFile::IsOpen() const { return handle_ != kNoHandle; }
+bool RegularFile::IsOpen() const { return handle_ != kNoHandle; }
 
-bool NativeFile::Size(uint64_t* size) const {
+bool RegularFile::Size(uint64_t* size) const {
     LARGE_INTEGER value{};
     if (handle_ == kNoHandle || !GetFileSizeEx(handle_, &value)) return false;
     *size = static_cast<uint64_t>(value.QuadPart);
     return true;
 }
 
-bool NativeFile::Identity(FileIdentity* identity) const {
+bool RegularFile::Identity(FileIdentity* identity) const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!FileInformation(handle_, &info)) return false;
     identity->device = info.dwVolumeSerialNumber;
@@ -116,16 +116,16 @@ bool NativeFile::Identity(FileIdentity* identity) const {
     return true;
 }
 
-bool NativeFile::LinkCount(uint64_t* links) const {
+bool RegularFile::LinkCount(uint64_t* links) const {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!FileInformation(handle_, &info)) return false;
     *links = info.nNumberOfLinks;
     return true;
 }
 
-bool NativeFile::OwnedByMeAndPrivate() const { return IsOpen(); }
+bool RegularFile::OwnedByMeAndPrivate() const { return IsOpen(); }
 
-bool NativeFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
+bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -139,7 +139,7 @@ bool NativeFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std
     return true;
 }
 
-bool NativeFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
+bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -156,15 +156,15 @@ bool NativeFile::WriteAt(uint64_t offset, const void* data, std::size_t size) co
     return true;
 }
 
-bool NativeFile::Truncate(uint64_t size) const {
+bool RegularFile::Truncate(uint64_t size) const {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
     return SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
 }
 
-bool NativeFile::Flush() const { return FlushFileBuffers(handle_) != 0; }
+bool RegularFile::Flush() const { return FlushFileBuffers(handle_) != 0; }
 
-bool NativeFile::Close() {
+bool RegularFile::Close() {
     if (handle_ == kNoHandle) return true;
     HANDLE handle = std::exchange(handle_, kNoHandle);
     return CloseHandle(handle) != 0;
@@ -173,8 +173,8 @@ bool NativeFile::Close() {
 OpenStatus ProbeReadableFile(const char* narrowPath) {
     NativePath path;
     if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
-    NativeFile file;
-    return file.Open(path, NativeFile::Mode::kRead);
+    RegularFile file;
+    return file.Open(path, RegularFile::Mode::kRead);
 }
 
 bool RemoveFileAt(const NativePath& path) {

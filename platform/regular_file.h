@@ -51,7 +51,7 @@ struct FileIdentity {
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
-class NativeFile {
+class RegularFile {
 public:
     enum class Mode {
         kRead,        // existing file, read only; shares read, write and delete
@@ -59,12 +59,12 @@ public:
         kCreateNew,   // a new file only this user may use; fails when the name exists
     };
 
-    NativeFile() = default;
-    ~NativeFile();
-    NativeFile(const NativeFile&) = delete;
-    NativeFile& operator=(const NativeFile&) = delete;
-    NativeFile(NativeFile&& other) noexcept;
-    NativeFile& operator=(NativeFile&& other) noexcept;
+    RegularFile() = default;
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
 
     // Never blocks on a FIFO or device: anything but a regular file is
     // refused with kNotRegular. The final component is not followed when
