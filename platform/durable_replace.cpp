@@ -362,7 +362,7 @@ RewriteReport InPlace(const NativePath& target, const uint8_t* data, std::size_t
     RewriteReport report;
     report.inPlace = true;
     NativePath journalPath;
-    if (!JournalPathFor(target, &journalPath)) return {RewriteStatus::kTempCreate, true};
+    if (!JournalPathFor(target, &journalPath, true)) return {RewriteStatus::kTempCreate, true};
     // A journal still there belongs to an earlier, interrupted rewrite.
     if (RecoverInterruptedRewrite(target) == JournalRecovery::kFailed) return {RewriteStatus::kReplace, true};
 
@@ -415,9 +415,9 @@ void RemoveLeftoverTempFiles(const NativePath& target) {
     }
 }
 
-bool JournalPathFor(const NativePath& target, NativePath* journal) {
+bool JournalPathFor(const NativePath& target, NativePath* journal, bool create) {
     NativePath folder;
-    if (!PrivateTempFolder(&folder)) return false;
+    if (!PrivateTempFolder(&folder, create)) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(target.data());
     *journal = folder + Hex(HashOf(bytes, target.size() * sizeof(target[0]))) + Text(".journal");
     return true;

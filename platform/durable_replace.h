@@ -76,8 +76,9 @@ enum class JournalRecovery {
 // the journal's old bytes are written back.
 JournalRecovery RecoverInterruptedRewrite(const NativePath& target);
 
-// Where the journal of `target` lives; false when no private folder exists.
-bool JournalPathFor(const NativePath& target, NativePath* journal);
+// Where the journal of `target` lives; false when no private folder exists
+// (it is made when `create` is set).
+bool JournalPathFor(const NativePath& target, NativePath* journal, bool create = false);
 
 // The prefix of the temporary files of `target` in its folder.
 NativePath TempFilePrefix(const NativePath& target);

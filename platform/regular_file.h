@@ -119,8 +119,8 @@ uint64_t CurrentProcessId();
 bool ProcessIsRunning(uint64_t processId);
 
 // A folder only this user can write, inside the user's temporary folder,
-// created when missing; with its trailing separator. False when none can be
-// made or the one found is not safely this user's.
-bool PrivateTempFolder(NativePath* folder);
+// created when missing and `create` is set; with its trailing separator.
+// False when there is none or the one found is not safely this user's.
+bool PrivateTempFolder(NativePath* folder, bool create);
 
 }  // namespace kelvapi::platform

@@ -202,14 +202,14 @@ bool ProcessIsRunning(uint64_t processId) {
     return errno == EPERM;  // someone else's process, still running
 }
 
-bool PrivateTempFolder(NativePath* folder) {
+bool PrivateTempFolder(NativePath* folder, bool create) {
     // TMPDIR is the user's own choice of temporary folder; the checks below
     // make any choice safe (a folder only this user owns and may write).
     const char* base = std::getenv("TMPDIR");
     NativePath path = (base != nullptr && base[0] == '/') ? NativePath(base) : NativePath("/tmp");
     if (path.back() != '/') path += '/';
     path += "ravo-journals-" + std::to_string(static_cast<unsigned long>(geteuid()));
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
         (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)

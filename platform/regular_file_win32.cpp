@@ -214,7 +214,7 @@ bool ProcessIsRunning(uint64_t processId) {
     return running;
 }
 
-bool PrivateTempFolder(NativePath* folder) {
+bool PrivateTempFolder(NativePath* folder, bool create) {
     // The user's own temporary folder (%TEMP%), not shared with other users.
     wchar_t buffer[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
@@ -222,7 +222,7 @@ bool PrivateTempFolder(NativePath* folder) {
     NativePath path(buffer, length);
     if (path.back() != L'\\') path += L'\\';
     path += L"RavoJournals";
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (create && !CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
