@@ -492,6 +492,7 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     NativePath temp;
     RegularFile file;
     OpenStatus created = OpenStatus::kExists;
+    if (Fails(hooks, RewriteStep::kFolderRefuses)) created = OpenStatus::kDenied;
     for (int attempt = 0; attempt < kNameAttempts && created == OpenStatus::kExists; ++attempt) {
         temp = TempPathFor(path);
         created = file.Open(temp, RegularFile::Mode::kCreateNew);

@@ -39,6 +39,7 @@ enum class RewriteStep : int32_t {
     kRemoveTemp = 7,       // removing the temporary file after a failure
     kJournal = 8,          // writing the journal of an in-place rewrite
     kInPlaceWrite = 9,     // writing the new bytes over the original
+    kFolderRefuses = 10,   // the folder refuses the temporary file (access denied)
 };
 
 struct RewriteHooks {

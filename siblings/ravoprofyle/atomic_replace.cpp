@@ -12,7 +12,8 @@ namespace platform = kelvapi::platform;
 static_assert(static_cast<int32_t>(platform::RewriteStep::kTempCreate) == fault::kTempCreate, "step numbers");
 static_assert(static_cast<int32_t>(platform::RewriteStep::kRemoveTemp) == fault::kRemoveTemp, "step numbers");
 static_assert(static_cast<int32_t>(platform::RewriteStep::kInPlaceWrite) == fault::kInPlaceWrite, "step numbers");
-static_assert(static_cast<int32_t>(platform::RewriteStep::kInPlaceWrite) == fault::kStepCount - 1, "step numbers");
+static_assert(static_cast<int32_t>(platform::RewriteStep::kFolderRefuses) == fault::kFolderRefuses, "step numbers");
+static_assert(static_cast<int32_t>(platform::RewriteStep::kFolderRefuses) == fault::kStepCount - 1, "step numbers");
 
 #if defined(RAVOPROFYLE_FAULT_INJECTION)
 bool StepFails(platform::RewriteStep step) { return fault::Fails(static_cast<fault::Step>(step)); }

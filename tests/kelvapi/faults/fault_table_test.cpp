@@ -822,6 +822,35 @@ void AddWriteFaultRows(std::vector<Row>& rows) {
                           Outcome::kIdentical));
 #endif
 
+    // The profile's folder lets no new file be made (spool\drivers\color for
+    // an ordinary user): that edit goes in place behind a journal; a failure
+    // of the in-place write is undone at once from the journal.
+    r = Make(Fn::kWin, "FolderRefusesNewFilesEditsInPlace");
+    r.siblings = kFaultyProfile;
+    r.arrange = FailStep(rp::fault::kFolderRefuses, 1);
+    r.fires = rp::fault::kFolderRefuses;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {SuccessLastLine(Fn::kWin)}, Outcome::kValidProfile));
+    for (int occurrence : {1, 2}) {
+        r = Make(Fn::kWin, std::string("InPlaceWriteFailsIn") + (occurrence == 1 ? "ChangeDescription" : "AddMHC2"));
+        r.siblings = kFaultyProfile;
+        r.arrange = [occurrence](Controls& c) {
+            c.fault->failAt[rp::fault::kFolderRefuses] = occurrence;
+            c.fault->failAt[rp::fault::kInPlaceWrite] = 1;
+        };
+        r.fires = rp::fault::kInPlaceWrite;
+        if (occurrence == 1) {
+            rows.push_back(Expect(r, rp::kErrReplace, {"ChangeDes with return code: " + Dec(rp::kErrReplace) + "\n"},
+                                  Outcome::kIdentical));
+        } else {
+            r.description = DescriptionOf(Fn::kWin);
+            r.mhc2 = 0;
+            rows.push_back(Expect(r, rp::kErrReplace, {"AddMHC2tag with return code: " + Dec(rp::kErrReplace) + "\n"},
+                                  Outcome::kValidProfile));
+        }
+    }
+
     r = Make(Fn::kWin, "WriteFailsThenAnEditWorks");
     r.siblings = kFaultyProfile;
     r.arrange = FailStep(rp::fault::kWrite, 1);
