@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi::platform {
 
@@ -52,22 +53,22 @@ void ReleaseModule(ModuleHandle module) {
 bool FileExists(const wchar_t* path) { return access(WideToNarrow(path).c_str(), F_OK) == 0; }
 
 bool CopyFileOverwriting(const wchar_t* source, const wchar_t* destination) {
-    std::FILE* in = std::fopen(WideToNarrow(source).c_str(), "rb");
-    if (in == nullptr) return false;
+    // Only a regular file is copied, opened without blocking (a FIFO or a
+    // device would hang the copy or never end it); the first short read or
+    // write ends the copy as a failure.
+    RegularFile in;
+    if (in.Open(WideToNarrow(source), RegularFile::Mode::kRead) != OpenStatus::kOk) return false;
     std::FILE* out = std::fopen(WideToNarrow(destination).c_str(), "wb");
-    if (out == nullptr) {
-        std::fclose(in);
-        return false;
-    }
+    if (out == nullptr) return false;
     std::vector<char> buffer(1 << 16);
     bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, out) != got) ok = false;
-        if (got < buffer.size()) break;
+    for (uint64_t at = 0; ok;) {
+        std::size_t got = 0;
+        if (!in.ReadAt(at, buffer.data(), buffer.size(), &got)) ok = false;
+        if (!ok || got == 0) break;
+        if (std::fwrite(buffer.data(), 1, got, out) != got) ok = false;
+        at += got;
     }
-    if (std::ferror(in)) ok = false;
-    std::fclose(in);
     if (std::fclose(out) != 0) ok = false;
     return ok;
 }

@@ -46,13 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::vector<uint8_t> out;
     const Status written = SerialiseProfile(profile, replacements, &out);
-    if (written == kErrTagTable) {
-        // Only a table already at the cap may be refused.
-        std::size_t kept = 0;
-        for (const TagEntry& tag : profile.tags) kept += IsReplaced(tag.signature, replacements) ? 0 : 1;
-        Check(kept + replacements.size() > kMaxTagCount, "a table below the cap is refused");
-        return 0;
-    }
     Check(written == kOk, "a parsed profile cannot be serialised");
     kelvfuzz::CheckRewrite(profile, replacements, out);
     return 0;

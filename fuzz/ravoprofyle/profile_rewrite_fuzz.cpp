@@ -5,7 +5,7 @@
 //   1  changeDescription(path, text)     [1] n, n bytes of text, profile...
 //   2  addMHC2(path, matrix)             [2] 48 bytes (12 floats), profile...
 // Properties: the status is the parser's verdict on the file (then the
-// encoder's, then the table cap); a refusal or a read leaves the file byte
+// encoder's); a refusal or a read leaves the file byte
 // for byte as it was; an accepted edit leaves a file that parses, whose size
 // field is its length, every tag in bounds, the other tags unchanged, the new
 // tag the expected encoding, which CheckIcmHeader accepts, and no temporary
@@ -93,12 +93,6 @@ Status ExpectedTag(const Request& request, const IccProfile& profile, TagReplace
     return EncodeMhc2(values, &tag->data);
 }
 
-bool TableFull(const IccProfile& profile, uint32_t signature) {
-    std::size_t kept = 0;
-    for (const TagEntry& tag : profile.tags) kept += tag.signature == signature ? 0 : 1;
-    return kept + 1 > kMaxTagCount;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -122,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TagReplacement tag;
     if (expected == kOk && request.call != Call::PreOpen) {
         expected = ExpectedTag(request, profile, &tag);
-        if (expected == kOk && TableFull(profile, tag.signature)) expected = kErrTagTable;
     }
     Check(status == expected, "the status is not the expected one");
     if (status != kOk || request.call == Call::PreOpen) {

@@ -1,48 +1,59 @@
 #include "kelvapi/gamut/backup_restore.h"
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
+#include "platform/durable_replace.h"
+#include "platform/regular_file.h"
 #include "platform/platform.h"
 
 namespace kelvapi {
 
 namespace {
 
-// The profile's bytes, kept while it is replaced so that a failed copy does
-// not leave the host without its profile. Empty when the file is unreadable.
-struct SavedContent {
-    bool valid = false;
-    std::string bytes;
-};
+// No backup larger than an edit of the profile library can hold is copied:
+// the profile it made could not be described or given its matrix.
+constexpr uint64_t kMaxBackupSize = 64u * 1024u * 1024u;
 
-SavedContent SaveContent(const char* path) {
-    SavedContent saved;
-    try {
-        std::ifstream in(path, std::ios::in | std::ios::binary);
-        if (!in.is_open()) return saved;
-        saved.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        saved.valid = !in.bad();
-    } catch (...) {
-        saved = SavedContent();
+enum class BackupRead { kOk, kNotRegular, kFailed };
+
+// The whole backup, from a file opened without blocking: a FIFO, a device or
+// a link to one is refused, and any short read fails the copy.
+BackupRead ReadBackup(const std::string& backupPath, std::vector<uint8_t>* bytes) {
+    platform::NativePath native;
+    if (!platform::NativePathFromNarrow(backupPath.c_str(), &native)) return BackupRead::kFailed;
+    platform::RegularFile file;
+    const platform::OpenStatus opened = file.Open(native, platform::RegularFile::Mode::kRead);
+    if (opened == platform::OpenStatus::kNotRegular) return BackupRead::kNotRegular;
+    uint64_t size = 0;
+    if (opened != platform::OpenStatus::kOk || !file.Size(&size) || size > kMaxBackupSize) return BackupRead::kFailed;
+    bytes->resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes->size()) {
+        std::size_t got = 0;
+        if (!file.ReadAt(done, bytes->data() + done, bytes->size() - done, &got) || got == 0)
+            return BackupRead::kFailed;
+        done += got;
     }
-    return saved;
-}
-
-void PutContentBack(const char* path, const SavedContent& saved) {
-    if (!saved.valid) return;
-    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) return;
-    out.write(saved.bytes.data(), static_cast<std::streamsize>(saved.bytes.size()));
+    return BackupRead::kOk;
 }
 
 int32_t RejectTooLong(const char* profilePath) {
     LogF("[CopyFileAndLowerPermission] Path too long: %s\n", profilePath);
     return ERR_PROFILE_RESTORE;
+}
+
+int32_t ReportCopyFailure(const char* profilePath) {
+    LogF("[CopyFileAndLowerPermission] Failed to copy file: %s", profilePath);
+    return ERR_PROFILE_RESTORE;
+}
+
+int32_t ReportNotReplaceable(const char* profilePath) {
+    LogF("Error deleting file: %s\n", profilePath);
+    LogF("Delete ICM file failed: %s\n", profilePath);
+    return ERR_PROFILE_DELETE;
 }
 
 }  // namespace
@@ -77,19 +88,28 @@ int32_t CopyFileAndLowerPermission(const char* profilePath) {
         return ERR_PROFILE_RESTORE;
     }
 
-    const SavedContent previous = SaveContent(profilePath);
-    if (std::remove(profilePath) != 0) {
-        LogF("Error deleting file: %s\n", profilePath);
-        LogF("Delete ICM file failed: %s\n", profilePath);
-        return ERR_PROFILE_DELETE;
+    std::vector<uint8_t> bytes;
+    switch (ReadBackup(backupPath, &bytes)) {
+        case BackupRead::kOk: break;
+        case BackupRead::kNotRegular:
+            LogF("[CopyFileAndLowerPermission] Source file is not a regular file: %s", backupPath.c_str());
+            return ERR_PROFILE_RESTORE;
+        case BackupRead::kFailed: return ReportCopyFailure(profilePath);
+    }
+
+    // The backup goes to a flushed temporary file that takes the profile's
+    // place in one step (or, where the folder allows no new file, over the
+    // profile in place behind a journal): the path holds the old profile or
+    // the whole backup at every instant.
+    platform::NativePath nativeProfile;
+    if (!platform::NativePathFromNarrow(profilePath, &nativeProfile)) return ReportCopyFailure(profilePath);
+    switch (platform::RewriteFileDurably(nativeProfile, bytes.data(), bytes.size()).status) {
+        case platform::RewriteStatus::kOk: break;
+        case platform::RewriteStatus::kReplace: return ReportNotReplaceable(profilePath);
+        case platform::RewriteStatus::kTempCreate:
+        case platform::RewriteStatus::kTempWrite: return ReportCopyFailure(profilePath);
     }
     LogF("File deleted successfully: %s\n", profilePath);
-
-    if (!platform::CopyFileOverwriting(wideBackup, wideProfile)) {
-        LogF("[CopyFileAndLowerPermission] Failed to copy file: %s", profilePath);
-        PutContentBack(profilePath, previous);
-        return ERR_PROFILE_RESTORE;
-    }
 
     LowerFilePermission(wideProfile);
     return STATUS_OK;

@@ -20,11 +20,12 @@ const char* ProfileFileName(const char* path);
 // The backup folder followed by the profile's file name.
 std::string BackupPathFor(const char* profilePath);
 
-// Deletes the profile, copies the backup in its place and opens the new
-// file's permissions. 0 when replaced; ERR_PROFILE_DELETE when the profile
-// cannot be deleted; ERR_PROFILE_RESTORE when the backup is missing, the
-// copy fails (the previous content is then put back) or a path is too long
-// for the buffers (nothing touched).
+// Replaces the profile with a copy of the backup in one step and opens the
+// new file's permissions. 0 when replaced; ERR_PROFILE_DELETE when the
+// profile cannot be replaced; ERR_PROFILE_RESTORE when the backup is
+// missing, is not a regular file, cannot be read whole, its copy fails or a
+// path is too long for the buffers. On every failure the profile is as it
+// was.
 int32_t CopyFileAndLowerPermission(const char* profilePath);
 
 }  // namespace kelvapi

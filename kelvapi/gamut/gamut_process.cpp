@@ -10,6 +10,8 @@
 #include "kelvapi/gamut/icm_header_check.h"
 #include "kelvapi/gamut/mhc2_stage.h"
 #include "kelvapi/gamut/profile_description.h"
+#include "platform/durable_replace.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 
@@ -18,6 +20,25 @@ namespace {
 int32_t ExitGamutStage(int32_t status) {
     LogF("Gamut mapping process exit with return code %d\n", status);
     return status;
+}
+
+// An in-place edit killed half-way left its journal: the old profile is put
+// back before anything judges the file, so that the header check and the
+// profile library see the profile the edit started from, not a torn one
+// (and the backup folder is not needed).
+void UndoInterruptedEdit(const char* path) {
+    platform::NativePath native;
+    if (!platform::NativePathFromNarrow(path, &native)) return;
+    switch (platform::RecoverInterruptedRewrite(native)) {
+        case platform::JournalRecovery::kRestored:
+            LogF("Interrupted profile edit undone from its journal: %s\n", path);
+            break;
+        case platform::JournalRecovery::kFailed:
+            LogF("Journal of an interrupted profile edit could not be put back: %s\n", path);
+            break;
+        case platform::JournalRecovery::kNone:
+        case platform::JournalRecovery::kCleared: break;
+    }
 }
 
 // When the profile library cannot open the profile, the backup of the same
@@ -48,6 +69,7 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
         LogF("Open file failed with path [%s]\n", PrintablePath(path));
         return ERR_FILE_ACCESS;
     }
+    UndoInterruptedEdit(path);
     if (CheckIcmHeaderFile(path) != STATUS_OK) {
         LogF("Check icm header failed with path [%s]\n", path);
         return ERR_PROFILE_HEADER;

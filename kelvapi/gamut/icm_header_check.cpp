@@ -1,13 +1,13 @@
 #include "kelvapi/gamut/icm_header_check.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "kelvapi/common/export_guard.h"
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
 #include "kelvapi/gamut/profile_path.h"
 #include "kelvapi.h"
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 
@@ -21,6 +21,17 @@ uint64_t DeclaredSize(const unsigned char (&header)[kIccHeaderSize]) {
            (static_cast<uint64_t>(header[2]) << 8) | static_cast<uint64_t>(header[3]);
 }
 
+// Up to kIccHeaderSize bytes from the start of the file.
+std::size_t ReadHeader(const platform::RegularFile& file, unsigned char (&header)[kIccHeaderSize]) {
+    std::size_t done = 0;
+    while (done < kIccHeaderSize) {
+        std::size_t got = 0;
+        if (!file.ReadAt(done, header + done, kIccHeaderSize - done, &got) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 }  // namespace
 
 int32_t CheckIcmHeaderFile(const char* path) {
@@ -29,17 +40,19 @@ int32_t CheckIcmHeaderFile(const char* path) {
         return ERR_FILE_ACCESS;
     }
 
-    // The stream shares the file with other readers and writers (the default
-    // of the standard streams), so a profile in use elsewhere can be checked.
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
+    // The file is shared with other readers and writers, so a profile in use
+    // elsewhere can be checked; it is opened without blocking and only as a
+    // regular file, so a FIFO put in its place meanwhile cannot hang the check.
+    platform::NativePath native;
+    platform::RegularFile file;
+    if (!platform::NativePathFromNarrow(path, &native) ||
+        file.Open(native, platform::RegularFile::Mode::kRead) != platform::OpenStatus::kOk) {
         LogF("Unable to open file: %s\n", path);
         return ERR_FILE_ACCESS;
     }
 
     unsigned char header[kIccHeaderSize] = {};
-    stream.read(reinterpret_cast<char*>(header), static_cast<std::streamsize>(kIccHeaderSize));
-    if (static_cast<std::size_t>(stream.gcount()) < kIccHeaderSize) {
+    if (ReadHeader(file, header) < kIccHeaderSize) {
         LogF("[%s] File is too small to be a valid ICC profile.\n", path);
         return ERR_PROFILE_HEADER;
     }
@@ -50,9 +63,8 @@ int32_t CheckIcmHeaderFile(const char* path) {
     }
 
     const uint64_t declared = DeclaredSize(header);
-    stream.seekg(0, std::ios::end);
-    const std::streamoff end = stream.tellg();
-    const long long actual = end >= 0 ? static_cast<long long>(end) : -1;
+    uint64_t length = 0;
+    const long long actual = file.Size(&length) ? static_cast<long long>(length) : -1;
     if (actual < 0 || declared != static_cast<uint64_t>(actual)) {
         // Both sizes as 64-bit numbers: a declared size above 2^31 or a file
         // beyond 2 GB is shown as it is, not wrapped.

@@ -1,17 +1,15 @@
 #include "kelvapi/gamut/profile_path.h"
 
-#include <cstdio>
+#include "platform/regular_file.h"
 
 namespace kelvapi {
 
 const char* PrintablePath(const char* path) { return path != nullptr ? path : "(null)"; }
 
 bool CanOpenForReading(const char* path) {
-    if (path == nullptr) return false;
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    // Opened without blocking: a FIFO or a device is refused at once rather
+    // than waited on, as anything that is not a regular file is no profile.
+    return path != nullptr && platform::ProbeReadableFile(path) == platform::OpenStatus::kOk;
 }
 
 }  // namespace kelvapi

@@ -7,7 +7,8 @@ namespace kelvapi {
 // as "(null)".
 const char* PrintablePath(const char* path);
 
-// The existence test every step makes first: the file opens for reading.
+// The existence test every step makes first: a regular file that opens for
+// reading. Never blocks.
 bool CanOpenForReading(const char* path);
 
 }  // namespace kelvapi

@@ -1,7 +1,8 @@
 // Replaces a file's contents so that readers see either the old file or the
-// new one, never a mix: the new bytes go to a temporary file in the same
-// folder, are flushed to the disk and the temporary file then takes the
-// original's place in one step.
+// new one, never a mix, and the file keeps its owner, mode, ACLs and other
+// attributes: the shared durable rewrite of platform/, which replaces the
+// file with a flushed temporary file beside it, or rewrites it in place
+// behind a journal where a replacement could not be faithful.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,13 @@
 
 namespace ravoprofyle {
 
-// kErrTempCreate, kErrTempWrite or kErrReplace on failure; the original is
-// then untouched and the temporary file removed.
+// kErrTempCreate, kErrTempWrite or kErrReplace on failure; the
+// original then keeps its content and the temporary file is removed.
 Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes);
+
+// Before an edit reads the file: undoes an in-place edit that was killed
+// half-way (its journal is put back) and removes the temporary files of
+// edits whose process is gone.
+void RecoverInterruptedEdit(const NativePath& target);
 
 }  // namespace ravoprofyle

@@ -29,6 +29,11 @@ namespace {
 
 constexpr std::size_t kMaxDescriptionBytes = 65535;
 
+// What an MHC2 edit can add to a profile at the most: a table entry, the
+// 132-byte tag and the padding before it. The description edit leaves this
+// much room, so the MHC2 edit that follows it never fails for the size.
+constexpr uint64_t kMhc2EditGrowth = kTagEntrySize + 132 + 3;
+
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 template <typename Operation>
@@ -55,8 +60,7 @@ using namespace ravoprofyle;
 RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL PreOpenICM(const char* path) {
     return Guarded([&]() -> int32_t {
         if (IsEmpty(path)) return kErrInvalidArgument;
-        IccProfile profile;
-        return LoadProfile(path, &profile);
+        return CheckProfile(path);
     });
 }
 
@@ -72,7 +76,7 @@ RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL changeDescription(const char* path, cons
                                                                     : EncodeTextDescription(text);
             replacements->push_back({FourCC("desc"), std::move(data)});
             return kOk;
-        });
+        }, kMhc2EditGrowth);
     });
 }
 

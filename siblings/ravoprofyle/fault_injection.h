@@ -17,8 +17,11 @@ enum Step : int32_t {
     kReplace = 5,           // the temporary file taking the original's place
     kReplaceFallback = 6,   // the replacing move tried when that fails (Windows)
     kRemoveTemp = 7,        // removing the temporary file after a failure
+    kJournal = 8,           // writing the journal of an in-place edit
+    kInPlaceWrite = 9,      // writing the new bytes over the original in place
+    kFolderRefuses = 10,    // the folder refusing the temporary file (access denied)
 };
-constexpr int32_t kStepCount = 8;  // steps are 1 .. kStepCount - 1
+constexpr int32_t kStepCount = 11;  // steps are 1 .. kStepCount - 1
 
 // The control record the test build exports through RavoProfyleFault_Control.
 struct Control {

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "siblings/ravoprofyle/status.h"
 
 namespace ravoprofyle {
 
-#if defined(_WIN32)
-using NativePath = std::wstring;
-#else
-using NativePath = std::string;
-#endif
+using NativePath = kelvapi::platform::NativePath;
 
-// No profile the library edits may be larger than this, before or after.
+// No profile an edit holds in memory may be larger than this, before or
+// after the edit. Checking a profile's structure has no such limit.
 constexpr uint64_t kMaxProfileSize = 64u * 1024u * 1024u;
 
 // The path the edit works on. On POSIX a symbolic link is followed, so the
@@ -26,8 +24,12 @@ constexpr uint64_t kMaxProfileSize = 64u * 1024u * 1024u;
 Status ResolvePath(const char* path, NativePath* out);
 
 // The whole file. kErrFileNotFound, kErrNotRegularFile, kErrFileTooLarge or
-// kErrFileRead on failure.
+// kErrFileRead on failure. Never blocks on a FIFO or device.
 Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out);
+
+// The structure checks of ParseProfile on the file itself, reading only the
+// header and the tag table, whatever the file's size.
+Status CheckProfileFile(const NativePath& path);
 
 // kErrReadOnly when this process may not write the file (read-only
 // attribute on Windows; no write permission, an immutable file or a

@@ -19,10 +19,6 @@ constexpr std::size_t kProfileIdSize = 16;
 constexpr std::size_t kVersionOffset = 8;
 constexpr std::size_t kSignatureOffset = 36;
 
-// Far above any real profile (they hold a few dozen tags) and still small
-// enough that a table of this size is cheap to walk.
-constexpr uint32_t kMaxTagCount = 1024;
-
 struct TagEntry {
     uint32_t signature;
     uint32_t offset;  // from the start of the profile
@@ -38,6 +34,25 @@ struct IccProfile {
     const TagEntry* Find(uint32_t signature) const;
     bool HasProfileId() const;
 };
+
+// What the first kHeaderSize + 4 bytes of a file and its length say: the
+// declared size and the tag count, each checked against the file. The tag
+// count is bounded only by what fits in the declared size.
+struct ProfileLayout {
+    uint32_t declaredSize = 0;
+    uint32_t tagCount = 0;
+    uint64_t tableEnd = 0;  // first byte after the tag table
+};
+
+// `head` holds the file's first `headSize` bytes, `fileSize` its length.
+Status CheckHeader(const uint8_t* head, std::size_t headSize, uint64_t fileSize, ProfileLayout* layout);
+
+// One entry of the tag table: its data lies after the table and ends inside
+// the declared size.
+Status CheckTagEntry(const TagEntry& tag, const ProfileLayout& layout);
+
+// Reads one table entry from the 12 bytes at `entry`.
+TagEntry TagEntryAt(const uint8_t* entry);
 
 // Checks the structure of `file` and fills *profile. Bytes past the
 // declared size are not part of the profile and are dropped.

@@ -4,39 +4,32 @@
 #include "siblings/ravoprofyle/file_io.h"
 
 namespace ravoprofyle {
-namespace {
 
-Status LoadResolved(const NativePath& path, IccProfile* profile) {
-    std::vector<uint8_t> file;
-    const Status read = ReadWholeFile(path, &file);
-    if (read != kOk) return read;
-    return ParseProfile(file, profile);
-}
-
-}  // namespace
-
-Status LoadProfile(const char* path, IccProfile* profile) {
+Status CheckProfile(const char* path) {
     if (path == nullptr) return kErrInvalidArgument;
     NativePath native;
     const Status resolved = ResolvePath(path, &native);
     if (resolved != kOk) return resolved;
-    return LoadResolved(native, profile);
+    return CheckProfileFile(native);
 }
 
-Status EditProfile(const char* path, const TagBuilder& buildTags) {
+Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reserve) {
     if (path == nullptr) return kErrInvalidArgument;
     NativePath native;
     Status status = ResolvePath(path, &native);
     if (status != kOk) return status;
 
+    RecoverInterruptedEdit(native);
+    std::vector<uint8_t> file;
+    if ((status = ReadWholeFile(native, &file)) != kOk) return status;
     IccProfile profile;
-    if ((status = LoadResolved(native, &profile)) != kOk) return status;
+    if ((status = ParseProfile(file, &profile)) != kOk) return status;
     if ((status = CheckWritable(native)) != kOk) return status;
 
     std::vector<TagReplacement> replacements;
     if ((status = buildTags(profile, &replacements)) != kOk) return status;
     std::vector<uint8_t> bytes;
-    if ((status = SerialiseProfile(profile, replacements, &bytes)) != kOk) return status;
+    if ((status = SerialiseProfile(profile, replacements, &bytes, reserve)) != kOk) return status;
     return ReplaceFileAtomically(native, bytes);
 }
 

@@ -1,8 +1,10 @@
-// One edit of a profile file from start to end: read, check the structure,
-// build the new tags, serialise and replace the file atomically. The first
-// failure ends the edit and leaves the file as it was.
+// One edit of a profile file from start to end: undo an interrupted earlier
+// edit, read, check the structure, build the new tags, serialise and replace
+// the file durably. The first failure ends the edit and leaves the file as
+// it was.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,11 +14,14 @@
 
 namespace ravoprofyle {
 
-// Reads and parses the profile at `path` (a narrow path as the exports get it).
-Status LoadProfile(const char* path, IccProfile* profile);
+// Checks the structure of the profile at `path` (a narrow path as the
+// exports get it) without holding it in memory: a profile of any size passes.
+Status CheckProfile(const char* path);
 
 using TagBuilder = std::function<Status(const IccProfile& profile, std::vector<TagReplacement>* replacements)>;
 
-Status EditProfile(const char* path, const TagBuilder& buildTags);
+// `reserve`: bytes the result must leave below the edit size limit, so that
+// a following edit cannot fail for a size this one could have known.
+Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reserve = 0);
 
 }  // namespace ravoprofyle

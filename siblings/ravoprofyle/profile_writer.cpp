@@ -47,11 +47,8 @@ uint64_t AlignUp4(uint64_t value) { return (value + 3) & ~uint64_t{3}; }
 }  // namespace
 
 Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
-                        std::vector<uint8_t>* out) {
+                        std::vector<uint8_t>* out, uint64_t reserve) {
     const std::vector<PlannedTag> plan = PlanTable(profile, replacements);
-    // An added tag must not push the table over the cap the parser enforces:
-    // the library would refuse its own output on the next open.
-    if (plan.size() > kMaxTagCount) return kErrTagTable;
     const uint64_t tableEnd = kTagTableOffset + 4 + plan.size() * uint64_t{kTagEntrySize};
 
     // New offsets: original blocks first, in their old order, one block per
@@ -71,7 +68,8 @@ Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacem
         end = newDataOffsets.back() + tag.replacement->data.size();
     }
     end = AlignUp4(end);
-    if (end > kMaxProfileSize) return kErrFileTooLarge;
+    // The next edit must be able to read the result back.
+    if (end + reserve > kMaxProfileSize) return kErrFileTooLarge;
 
     std::vector<uint8_t> bytes(profile.bytes.begin(), profile.bytes.begin() + kHeaderSize);
     bytes.resize(static_cast<std::size_t>(end), 0);

@@ -20,8 +20,9 @@ struct TagReplacement {
 // table position of the first of them (or goes last when there was none),
 // and its data follows the copied blocks. The header is copied with the new
 // size; the profile ID is recomputed when the original had one and stays
-// zero otherwise.
+// zero otherwise. kErrFileTooLarge when the result and `reserve` more bytes
+// would not fit the size limit of an edit.
 Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
-                        std::vector<uint8_t>* out);
+                        std::vector<uint8_t>* out, uint64_t reserve = 0);
 
 }  // namespace ravoprofyle

@@ -27,20 +27,20 @@ extern "C" {
 #define RAVOPROFYLE_ERR_FILE_NOT_FOUND        ((int32_t)0x52500010) /* no file at the path (or a folder on the way is missing) */
 #define RAVOPROFYLE_ERR_NOT_REGULAR_FILE      ((int32_t)0x52500011) /* the path names a folder or another non-file object */
 #define RAVOPROFYLE_ERR_FILE_READ             ((int32_t)0x52500012) /* the file exists but cannot be opened or read */
-#define RAVOPROFYLE_ERR_FILE_TOO_LARGE        ((int32_t)0x52500013) /* beyond the library's size limit (64 MiB), before or after an edit */
+#define RAVOPROFYLE_ERR_FILE_TOO_LARGE        ((int32_t)0x52500013) /* an edit's profile beyond 64 MiB, before or after it */
 /* The profile structure */
 #define RAVOPROFYLE_ERR_NOT_A_PROFILE         ((int32_t)0x52500020) /* shorter than header and tag count, or no 'acsp' signature */
 #define RAVOPROFYLE_ERR_TRUNCATED             ((int32_t)0x52500021) /* declared size larger than the file, or smaller than header and tag count */
-#define RAVOPROFYLE_ERR_TAG_TABLE             ((int32_t)0x52500022) /* tag count above the cap (also after an edit), or the table runs past the end */
+#define RAVOPROFYLE_ERR_TAG_TABLE             ((int32_t)0x52500022) /* the tag table runs past the end of the profile */
 #define RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS     ((int32_t)0x52500023) /* a tag's data lies outside the profile or over header and tag table */
 /* The values to write */
 #define RAVOPROFYLE_ERR_DESCRIPTION_TOO_LONG  ((int32_t)0x52500030) /* description longer than 65,535 bytes */
 #define RAVOPROFYLE_ERR_VALUE_OUT_OF_RANGE    ((int32_t)0x52500031) /* a matrix element not finite or outside the s15Fixed16 range */
 /* Writing the result */
 #define RAVOPROFYLE_ERR_READ_ONLY             ((int32_t)0x52500040) /* the file is read-only for this process */
-#define RAVOPROFYLE_ERR_TEMP_CREATE           ((int32_t)0x52500041) /* the temporary file in the profile's folder cannot be created */
-#define RAVOPROFYLE_ERR_TEMP_WRITE            ((int32_t)0x52500042) /* writing or flushing the temporary file failed */
-#define RAVOPROFYLE_ERR_REPLACE               ((int32_t)0x52500043) /* the original could not be replaced by the temporary file */
+#define RAVOPROFYLE_ERR_TEMP_CREATE           ((int32_t)0x52500041) /* neither a temporary file beside the profile nor a journal can be created */
+#define RAVOPROFYLE_ERR_TEMP_WRITE            ((int32_t)0x52500042) /* writing or flushing the temporary file or journal failed */
+#define RAVOPROFYLE_ERR_REPLACE               ((int32_t)0x52500043) /* the original could be neither replaced nor rewritten in place */
 #define RAVOPROFYLE_ERR_INTERNAL              ((int32_t)0x525000FF) /* unexpected failure (out of memory) */
 
 /* ---- Exports ------------------------------------------------------------ */

@@ -20,12 +20,12 @@ enum Status : int32_t {
     kErrFileNotFound = RAVOPROFYLE_ERR_FILE_NOT_FOUND,       // no file at the path (or a folder on the way is missing)
     kErrNotRegularFile = RAVOPROFYLE_ERR_NOT_REGULAR_FILE,     // the path names a folder or another non-file object
     kErrFileRead = RAVOPROFYLE_ERR_FILE_READ,           // the file exists but cannot be opened or read
-    kErrFileTooLarge = RAVOPROFYLE_ERR_FILE_TOO_LARGE,       // beyond the library's size limit (64 MiB), before or after an edit
+    kErrFileTooLarge = RAVOPROFYLE_ERR_FILE_TOO_LARGE,       // an edit's profile beyond 64 MiB, before or after it
 
     // The profile structure
     kErrNotAProfile = RAVOPROFYLE_ERR_NOT_A_PROFILE,        // shorter than header and tag count, or no 'acsp' signature
     kErrTruncated = RAVOPROFYLE_ERR_TRUNCATED,          // declared size larger than the file, or smaller than header and tag count
-    kErrTagTable = RAVOPROFYLE_ERR_TAG_TABLE,           // tag count above the cap (also after an edit), or the table runs past the end
+    kErrTagTable = RAVOPROFYLE_ERR_TAG_TABLE,           // the tag table runs past the end of the profile
     kErrTagOutOfBounds = RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS,     // a tag's data lies outside the profile or over header and tag table
 
     // The values to write
@@ -34,9 +34,9 @@ enum Status : int32_t {
 
     // Writing the result
     kErrReadOnly = RAVOPROFYLE_ERR_READ_ONLY,           // the file is read-only for this process
-    kErrTempCreate = RAVOPROFYLE_ERR_TEMP_CREATE,         // the temporary file in the profile's folder cannot be created
-    kErrTempWrite = RAVOPROFYLE_ERR_TEMP_WRITE,          // writing or flushing the temporary file failed
-    kErrReplace = RAVOPROFYLE_ERR_REPLACE,            // the original could not be replaced by the temporary file
+    kErrTempCreate = RAVOPROFYLE_ERR_TEMP_CREATE,         // neither a temporary file beside the profile nor a journal can be created
+    kErrTempWrite = RAVOPROFYLE_ERR_TEMP_WRITE,          // writing or flushing the temporary file or journal failed
+    kErrReplace = RAVOPROFYLE_ERR_REPLACE,            // the original could be neither replaced nor rewritten in place
 
     kErrInternal = RAVOPROFYLE_ERR_INTERNAL,           // unexpected failure (out of memory)
 };

@@ -92,6 +92,42 @@ std::string HugeTagCount() {
     return bytes;
 }
 
+std::string FirstTagInHeader() {
+    std::string bytes = SoundV4();
+    if (bytes.size() >= 140) SetField(bytes, 136, 16);
+    return bytes;
+}
+
+std::string LargerThanAnEditHolds() {
+    std::string bytes = SoundV2();
+    if (bytes.empty()) return bytes;
+    bytes.resize(64u * 1024u * 1024u + 1u, '\0');
+    SetField(bytes, 0, static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+std::string ThousandAndOneTags() {
+    const std::string sound = SoundV2();
+    if (sound.empty()) return sound;
+    const uint32_t count = FieldAt(sound, 128);
+    const uint32_t added = 1025 - count;
+    const uint32_t shift = 12 * added;
+    std::string bytes = sound.substr(0, EntryOffset(count));
+    for (uint32_t i = 0; i < count; ++i) SetField(bytes, EntryOffset(i) + 4, FieldAt(sound, EntryOffset(i) + 4) + shift);
+    // The extra entries share the first tag's block under signatures of their own.
+    for (uint32_t i = 0; i < added; ++i) {
+        std::string entry(12, '\0');
+        SetField(entry, 0, 0x78000000u + i);  // 'x' and a number
+        SetField(entry, 4, FieldAt(bytes, EntryOffset(0) + 4));
+        SetField(entry, 8, FieldAt(sound, EntryOffset(0) + 8));
+        bytes += entry;
+    }
+    bytes += sound.substr(EntryOffset(count));
+    SetField(bytes, 0, static_cast<uint32_t>(bytes.size()));
+    SetField(bytes, 128, 1025);
+    return bytes;
+}
+
 std::string OverlappingTags() {
     std::string bytes = SoundV2();
     // The second entry now starts 4 bytes into the first entry's block and

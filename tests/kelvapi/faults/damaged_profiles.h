@@ -27,6 +27,12 @@ std::string SizeLittleEndian();   // the right size, bytes in little-endian orde
 std::string HugeTagCount();       // tag count 0x7FFFFFFF
 std::string OverlappingTags();    // the second tag's data lies inside the first's
 std::string ZeroLengthTag();      // one tag of size 0
+std::string FirstTagInHeader();   // SoundV4 whose first tag points into the header (offset 16)
+
+// Sound, but unusual in scale: SoundV2 padded to 64 MiB + 1 bytes (more than
+// an edit holds in memory), and SoundV2 with 1,025 tags.
+std::string LargerThanAnEditHolds();
+std::string ThousandAndOneTags();
 
 // Made-up version 4 profiles with a 'desc' tag of 'XYZ ' type, and one
 // whose MHC2 tag holds 'text' data.

@@ -136,6 +136,7 @@ struct Row {
     const char* description = nullptr;  // VALID_PROFILE: the description it must carry (null: not checked)
     int mhc2 = -1;                       // VALID_PROFILE: 1 an MHC2 tag, 0 none, -1 not checked
     bool tempFileLeft = false;           // the profile library could not remove its temporary file
+    bool lcmsReads = true;               // VALID_PROFILE: Little CMS can open it (it reads at most 100 tags)
     Step fires = static_cast<Step>(0);   // the armed fault step that must have fired
     bool thenNormalCall = false;         // a clean call right after must succeed
 };
@@ -526,6 +527,35 @@ void AddProfileRows(std::vector<Row>& rows) {
                               Outcome::kIdentical));
     }
 
+    // A profile whose first tag points into the header: damaged, so the
+    // backup of the same name takes its place.
+    r = Make(Fn::kWin, "FirstTagInHeaderRestoredFromBackup");
+    r.siblings = kReal;
+    r.content = FirstTagInHeader;
+    r.backup = true;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {"Preopen icm return with error code: [0x52500023]\n", "File deleted successfully: {path}\n",
+                                 SuccessLastLine(Fn::kWin)},
+                          Outcome::kValidProfile));
+
+    // Sound profiles are never restored over: one too large for an edit is
+    // refused by the edit and left as it is, even with a backup at hand; one
+    // with 1,025 tags gets both edits.
+    r = Make(Fn::kWin, "LargerThanAnEditHoldsIsNotRestoredOver");
+    r.siblings = kReal;
+    r.content = LargerThanAnEditHolds;
+    r.backup = true;
+    rows.push_back(Expect(r, rp::kErrFileTooLarge,
+                          {"ChangeDes with return code: " + Dec(rp::kErrFileTooLarge) + "\n"}, Outcome::kIdentical));
+    r = Make(Fn::kWin, "ThousandAndOneTags");
+    r.siblings = kReal;
+    r.content = ThousandAndOneTags;
+    r.lcmsReads = false;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {SuccessLastLine(Fn::kWin)}, Outcome::kValidProfile));
+
     // Unusual but readable structure: the edit goes through and keeps the
     // profile sound.
     const struct {
@@ -572,13 +602,10 @@ void AddProfileRows(std::vector<Row>& rows) {
 
 // Paths that are missing, folders, read-only, too long, quoted or not ASCII.
 void AddPathRows(std::vector<Row>& rows) {
-#if defined(_WIN32)
-    const int32_t directoryStatus = KELVAPI_ERR_FILE_ACCESS;  // a folder does not open as a file
+    // Anything but a regular file is no profile: refused as one that cannot
+    // be opened, on every platform.
+    const int32_t directoryStatus = KELVAPI_ERR_FILE_ACCESS;
     const std::vector<std::string> directoryLog = {"Open file failed with path [{path}]\n"};
-#else
-    const int32_t directoryStatus = KELVAPI_ERR_PROFILE_HEADER;  // it opens, but reads nothing
-    const std::vector<std::string> directoryLog = {"[{path}] File is too small to be a valid ICC profile.\n"};
-#endif
     Row r = Make(Fn::kWin, "MissingProfile");
     r.siblings = kReal;
     r.path = PathKind::kMissing;
@@ -598,7 +625,6 @@ void AddPathRows(std::vector<Row>& rows) {
     r.siblings = kReal;
     r.path = PathKind::kDirectory;
     std::vector<std::string> log = directoryLog;
-    if (directoryStatus == KELVAPI_ERR_PROFILE_HEADER) log.push_back("Check icm header failed with path [{path}]\n");
     rows.push_back(Expect(r, directoryStatus, log, Outcome::kIdentical));
     r = Make(Fn::kCheckIcmHeader, "ProfilePathIsAFolder");
     r.path = PathKind::kDirectory;
@@ -624,13 +650,14 @@ void AddPathRows(std::vector<Row>& rows) {
                           {"Error deleting file: {path}\n", "Delete ICM file failed: {path}\n",
                            "Use backup icm failed with return code: 0x[200004]\n"},
                           Outcome::kIdentical));
-    // The backup cannot be copied: the deleted profile's bytes are written back.
-    r = Make(Fn::kWin, "BackupCannotBeCopied");
+    // A backup that is not a regular file is refused before the profile is
+    // touched.
+    r = Make(Fn::kWin, "BackupIsNotARegularFile");
     r.siblings = kReal;
     r.content = TagPastTheEnd;
     r.backupIsFolder = true;
     rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_RESTORE,
-                          {"File deleted successfully: {path}\n", "[CopyFileAndLowerPermission] Failed to copy file: {path}",
+                          {"[CopyFileAndLowerPermission] Source file is not a regular file: {backup}",
                            "Use backup icm failed with return code: 0x[200005]\n"},
                           Outcome::kIdentical));
     r = Make(Fn::kCheckIcmHeader, "ReadOnlyProfile");
@@ -795,6 +822,35 @@ void AddWriteFaultRows(std::vector<Row>& rows) {
                           Outcome::kIdentical));
 #endif
 
+    // The profile's folder lets no new file be made (spool\drivers\color for
+    // an ordinary user): that edit goes in place behind a journal; a failure
+    // of the in-place write is undone at once from the journal.
+    r = Make(Fn::kWin, "FolderRefusesNewFilesEditsInPlace");
+    r.siblings = kFaultyProfile;
+    r.arrange = FailStep(rp::fault::kFolderRefuses, 1);
+    r.fires = rp::fault::kFolderRefuses;
+    r.description = DescriptionOf(Fn::kWin);
+    r.mhc2 = 1;
+    rows.push_back(Expect(r, 0, {SuccessLastLine(Fn::kWin)}, Outcome::kValidProfile));
+    for (int occurrence : {1, 2}) {
+        r = Make(Fn::kWin, std::string("InPlaceWriteFailsIn") + (occurrence == 1 ? "ChangeDescription" : "AddMHC2"));
+        r.siblings = kFaultyProfile;
+        r.arrange = [occurrence](Controls& c) {
+            c.fault->failAt[rp::fault::kFolderRefuses] = occurrence;
+            c.fault->failAt[rp::fault::kInPlaceWrite] = 1;
+        };
+        r.fires = rp::fault::kInPlaceWrite;
+        if (occurrence == 1) {
+            rows.push_back(Expect(r, rp::kErrReplace, {"ChangeDes with return code: " + Dec(rp::kErrReplace) + "\n"},
+                                  Outcome::kIdentical));
+        } else {
+            r.description = DescriptionOf(Fn::kWin);
+            r.mhc2 = 0;
+            rows.push_back(Expect(r, rp::kErrReplace, {"AddMHC2tag with return code: " + Dec(rp::kErrReplace) + "\n"},
+                                  Outcome::kValidProfile));
+        }
+    }
+
     r = Make(Fn::kWin, "WriteFailsThenAnEditWorks");
     r.siblings = kFaultyProfile;
     r.arrange = FailStep(rp::fault::kWrite, 1);
@@ -905,6 +961,7 @@ void ExpectValidProfile(const Row& row, const std::string& path, KelvapiCheckIcm
         EXPECT_EQ(Mhc2MatrixOf(bytes, matrix), row.mhc2 == 1);
     }
 #if defined(KELVAPI_FAULTS_WITH_LCMS)
+    if (!row.lcmsReads) return;
     cmsHPROFILE handle = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
     ASSERT_NE(handle, nullptr) << "Little CMS cannot open the result";
     if (row.description != nullptr) {

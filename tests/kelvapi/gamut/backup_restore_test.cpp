@@ -98,8 +98,8 @@ TEST(BackupRestoreFailure, UndeletableProfileIsADeleteFailure) {
                                                        "Delete ICM file failed: " + profile + "\n"}));
 }
 
-TEST(BackupRestoreFailure, FailedCopyPutsThePreviousContentBack) {
-    // A folder in the backup's place exists but cannot be copied as a file.
+TEST(BackupRestoreFailure, BackupThatIsNoRegularFileIsRefusedBeforeTheProfileIsTouched) {
+    // A folder in the backup's place exists but is no file to copy.
     const std::string profile = NarrowPath(FreshFolder("restore_copyfails") / "restore_copyfails.icm");
     WriteNarrow(profile, kBrokenContent);
     RemoveBackup("restore_copyfails.icm");
@@ -109,8 +109,8 @@ TEST(BackupRestoreFailure, FailedCopyPutsThePreviousContentBack) {
     EXPECT_EQ(CopyFileAndLowerPermission(profile.c_str()), ERR_PROFILE_RESTORE);
 
     EXPECT_EQ(ReadNarrow(profile), kBrokenContent);
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"File deleted successfully: " + profile + "\n",
-                                                       "[CopyFileAndLowerPermission] Failed to copy file: " + profile}));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"[CopyFileAndLowerPermission] Source file is not a regular file: " +
+                                                       BackupPathFor(profile.c_str())}));
     RemoveBackup("restore_copyfails.icm");
 }
 

@@ -4,6 +4,7 @@
 
 #include "kelvapi/common/status.h"
 #include "gamut_export_fixture.h"
+#include "platform/durable_replace.h"
 
 namespace kelvapi::test {
 namespace {
@@ -139,6 +140,45 @@ TEST_F(GamutStage, RejectedProfileWithoutBackupStaysInPlace) {
     EXPECT_EQ(ReadNarrow(profilePath_), original);
     EXPECT_EQ(ProfileCalls(), std::vector<int32_t>{kFakePreOpenIcm});
     EXPECT_EQ(StageMessages().back(), "Use backup icm failed with return code: 0x[200005]\n");
+}
+
+// Stands for a writer killed half-way through an in-place rewrite: the first
+// half of the file holds other bytes, the journal holds the old ones.
+struct Killed {};
+std::string g_tornPath;
+bool TearAndDie(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kInPlaceWrite) return false;
+    WriteNarrow(g_tornPath, std::string(64, 'x') + ReadNarrow(g_tornPath).substr(64));
+    throw Killed();
+}
+
+TEST_F(GamutStage, TornProfileIsPutBackFromItsJournalBeforeTheBackupIsConsidered) {
+    Install("torn");
+    const std::string original = ValidIccBytes(256);
+    WriteNarrow(profilePath_, original);
+    std::error_code error;
+    fs::create_hard_link(profilePath_, profilePath_ + ".link", error);  // an in-place rewrite
+    if (error) GTEST_SKIP() << "no hard links here";
+    PutBackup("torn.icm", ValidIccBytes(200));
+    platform::NativePath native;
+    ASSERT_TRUE(platform::NativePathFromNarrow(profilePath_.c_str(), &native));
+    g_tornPath = profilePath_;
+    const platform::RewriteHooks hooks{TearAndDie};
+    const std::string fresh = ValidIccBytes(300);
+    EXPECT_THROW(platform::RewriteFileDurably(native, reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), &hooks),
+                 Killed);
+    ASSERT_NE(ReadNarrow(profilePath_), original);
+    ColorSettings settings = HostSettings(0);
+
+    EXPECT_EQ(RunWin(2, settings), STATUS_OK);
+
+    EXPECT_EQ(ReadNarrow(profilePath_), original);
+    const std::vector<std::string> messages = StageMessages();
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "Interrupted profile edit undone from its journal: " + profilePath_ + "\n");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "File deleted successfully: " + profilePath_ + "\n"), 0);
+    EXPECT_EQ(messages.back(), ExitLine(0));
+    RemoveBackup("torn.icm");
 }
 
 TEST_F(GamutStage, MissingPreOpenCountsAsRejection) {

@@ -604,14 +604,21 @@ TEST_F(FailureRows, ReplaceFailsOnAnAppendOnlyFile) {
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"appendonly.icc"}) << "temporary file left";
 }
 
-TEST_F(FailureRows, NoTemporaryFileInAnImmutableFolder) {
+TEST_F(FailureRows, NoTemporaryFileInAnImmutableFolderEditsInPlace) {
+    // The folder takes no new file, the file itself is writable: the edit
+    // goes in place behind a journal.
     const fs::path folder = FreshFolder("ravoprofyle_tempcreate");
     const fs::path file = folder / "p.icc";
     WriteBytes(file, Sound());
-    InodeFlag immutableFolder(folder, FS_IMMUTABLE_FL);
-    if (!immutableFolder.ok()) GTEST_SKIP() << "chattr +i unavailable";
-    EXPECT_EQ(Describe(file, "Ravo_X"), kErrTempCreate);
-    EXPECT_EQ(ReadBytes(file), Sound());
+    {
+        InodeFlag immutableFolder(folder, FS_IMMUTABLE_FL);
+        if (!immutableFolder.ok()) GTEST_SKIP() << "chattr +i unavailable";
+        EXPECT_EQ(Describe(file, "Ravo_X"), 0);
+    }
+    std::string ascii;
+    EXPECT_EQ(DescriptionUnits(TagData(ReadBytes(file), Sig("desc")), &ascii), u"Ravo_X");
+    EXPECT_EQ(PreOpen(file), 0);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"p.icc"});
 }
 
 TEST_F(FailureRows, TemporaryFileWriteFailsAtTheFileSizeLimit) {

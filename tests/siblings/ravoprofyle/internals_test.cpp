@@ -8,6 +8,7 @@
 #include <string>
 
 #include "profile_fixture.h"
+#include "siblings/ravoprofyle/file_io.h"
 #include "siblings/ravoprofyle/icc_profile.h"
 #include "siblings/ravoprofyle/luminance.h"
 #include "siblings/ravoprofyle/md5.h"
@@ -124,7 +125,6 @@ TEST(ParseProfile, StructureChecks) {
         {"no acsp", [](Bytes* b) { (*b)[36] = 'x'; }, kErrNotAProfile},
         {"declared size beyond the file (truncated)", [](Bytes* b) { b->resize(b->size() - 4); }, kErrTruncated},
         {"declared size below header and count", [](Bytes* b) { SetU32(b, 0, 100); }, kErrTruncated},
-        {"tag count above the cap", [](Bytes* b) { SetU32(b, 128, kMaxTagCount + 1); }, kErrTagTable},
         {"tag table past the end", [](Bytes* b) { SetU32(b, 128, 1000); }, kErrTagTable},
         {"tag data past the end", [](Bytes* b) { SetU32(b, 140, GetU32(*b, 140) + 64); }, kErrTagOutOfBounds},
         {"offset plus size wraps 32 bits", [](Bytes* b) { SetU32(b, 136, 0xFFFFFFF0); SetU32(b, 140, 0x20); },
@@ -312,21 +312,37 @@ TEST(SerialiseProfile, DuplicateEntriesBecomeOneAndAMissingTagIsAdded) {
     EXPECT_EQ(GetU32(out, 0), out.size());
 }
 
-TEST(SerialiseProfile, AnAddedTagBeyondTheTagCapIsRefused) {
-    // A full table with no 'desc': adding one would give a profile the
-    // parser then refuses. A replacement that keeps the count is fine.
+TEST(SerialiseProfile, TagCountIsBoundOnlyByTheFile) {
+    // 1,025 entries sharing one block: more than any real profile holds, but
+    // sound. Each added tag goes in, and the result parses again.
     std::vector<FixtureTag> tags;
-    for (uint32_t i = 0; i < kMaxTagCount; ++i)
-        tags.push_back({"t" + std::to_string(1000 + i).substr(1), i == 0 ? OpaqueTag("text", 4) : Bytes{}, 0,
+    for (uint32_t i = 0; i < 1025; ++i)
+        tags.push_back({"t" + std::to_string(10000 + i).substr(2), i == 0 ? OpaqueTag("text", 4) : Bytes{}, 0,
                         i == 0 ? -1 : 0});
     IccProfile profile;
     ASSERT_EQ(ParseProfile(BuildProfile(2, tags), &profile), kOk);
-    Bytes out = {1, 2, 3};
-    EXPECT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kErrTagTable);
-    EXPECT_EQ(out, (Bytes{1, 2, 3}));
-    ASSERT_EQ(SerialiseProfile(profile, {{SigText("t001"), OpaqueTag("text", 8)}}, &out), kOk);
+    Bytes out;
+    ASSERT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out), kOk);
+    IccProfile withDesc;
+    ASSERT_EQ(ParseProfile(out, &withDesc), kOk);
+    ASSERT_EQ(SerialiseProfile(withDesc, {{Sig("MHC2"), OpaqueTag("MHC2", 8)}}, &out), kOk);
     IccProfile reparsed;
-    EXPECT_EQ(ParseProfile(out, &reparsed), kOk);
+    ASSERT_EQ(ParseProfile(out, &reparsed), kOk);
+    EXPECT_EQ(reparsed.tags.size(), 1027u);
+}
+
+TEST(SerialiseProfile, ResultThatLeavesTooLittleRoomIsRefused) {
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(SmallProfile(), &profile), kOk);
+    Bytes out = {1, 2, 3};
+    Bytes fits;
+    ASSERT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &fits), kOk);
+    EXPECT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out,
+                               kMaxProfileSize - fits.size() + 1),
+              kErrFileTooLarge);
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+    EXPECT_EQ(SerialiseProfile(profile, {{Sig("desc"), OpaqueTag("desc", 3)}}, &out, kMaxProfileSize - fits.size()),
+              kOk);
 }
 
 TEST(SerialiseProfile, ProfileIdRecomputedWhenPresentAndLeftZeroOtherwise) {

@@ -1,0 +1,90 @@
+// Rewriting a file so that its path holds either the old content or the
+// complete new one at every instant, and its metadata survives:
+//
+// - normally the new bytes go to a temporary file beside the original, which
+//   takes the original's owner, group, mode bits and extended attributes
+//   (POSIX ACLs included) and is flushed before it replaces the original in
+//   one step (rename; ReplaceFileW, which keeps the security descriptor, on
+//   Windows);
+// - where that cannot be done faithfully (no temporary file can be created in
+//   the folder, the original has more than one link, its owner or an
+//   attribute cannot be given to a new file, the replace step is refused for
+//   a mount point) the file is rewritten in place: first a complete, flushed
+//   copy of the old bytes goes to a journal in the user's private temporary
+//   folder, then the new bytes are written from offset 0, the size is set and
+//   the file flushed; the journal is removed after success. A journal left
+//   by a killed writer is put back (or dropped, when the rewrite had
+//   completed) by RecoverInterruptedRewrite before the next rewrite.
+//
+// Temporary files are named after the file and carry the writer's process
+// id, so a later rewrite of the same file removes those whose writer is gone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/regular_file.h"
+
+namespace kelvapi::platform {
+
+// The steps of a rewrite, in the order they are reached; test builds make a
+// chosen step fail through RewriteHooks.
+enum class RewriteStep : int32_t {
+    kTempCreate = 1,       // creating the temporary file
+    kWrite = 2,            // each write into it
+    kFlush = 3,            // flushing it
+    kClose = 4,            // closing it
+    kReplace = 5,          // the temporary file taking the original's place
+    kReplaceFallback = 6,  // the replacing move tried when that fails (Windows)
+    kRemoveTemp = 7,       // removing the temporary file after a failure
+    kJournal = 8,          // writing the journal of an in-place rewrite
+    kInPlaceWrite = 9,     // writing the new bytes over the original
+    kFolderRefuses = 10,   // the folder refuses the temporary file (access denied)
+};
+
+struct RewriteHooks {
+    // True when the step is to fail this time; null: nothing fails.
+    bool (*fails)(RewriteStep step) = nullptr;
+};
+
+enum class RewriteStatus {
+    kOk,
+    kTempCreate,   // no temporary file or journal could be created
+    kTempWrite,    // writing or flushing the temporary file or journal failed
+    kReplace,      // the original could not be replaced; it is as it was
+};
+
+struct RewriteReport {
+    RewriteStatus status = RewriteStatus::kOk;
+    bool inPlace = false;  // the in-place way was taken
+};
+
+// Rewrites `target` (links are followed: the link stays, its target is
+// rewritten) with `size` bytes at `data`. On any failure the file keeps its
+// old content.
+RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, std::size_t size,
+                                 const RewriteHooks* hooks = nullptr);
+
+enum class JournalRecovery {
+    kNone,      // no journal for this file
+    kCleared,   // a journal that needed nothing (complete or stale) was removed
+    kRestored,  // an interrupted in-place rewrite was undone: the old bytes are back
+    kFailed,    // a journal is there but could not be put back; it is kept
+};
+
+// Undoes an in-place rewrite of `target` that was interrupted: when the file
+// (still the same file) holds neither the old nor the complete new content,
+// the journal's old bytes are written back.
+JournalRecovery RecoverInterruptedRewrite(const NativePath& target);
+
+// Where the journal of `target` lives; false when no private folder exists
+// (it is made when `create` is set).
+bool JournalPathFor(const NativePath& target, NativePath* journal, bool create = false);
+
+// The prefix of the temporary files of `target` in its folder.
+NativePath TempFilePrefix(const NativePath& target);
+
+// Removes temporary files of `target` whose writing process is gone.
+void RemoveLeftoverTempFiles(const NativePath& target);
+
+}  // namespace kelvapi::platform

@@ -1,0 +1,126 @@
+// Files opened without blocking and refused unless they are regular files,
+// and the few folder and process services the safe rewrite of a file needs.
+// Shared by the DLL and the sibling libraries: standard library and the
+// operating system only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvapi::platform {
+
+// The path form the operating system's file functions take: UTF-16 on
+// Windows, bytes on POSIX.
+#if defined(_WIN32)
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+// A narrow path as hosts give it (the ANSI code page on Windows, bytes on
+// POSIX). False for an empty path or one the code page cannot convert.
+bool NativePathFromNarrow(const char* path, NativePath* out);
+
+// The folder part of a path with its trailing separator (empty when there is
+// none), and the part after it.
+NativePath FolderOf(const NativePath& path);
+NativePath NameOf(const NativePath& path);
+
+// On POSIX the path with every link resolved, so that a replace takes the
+// link's target and the link stays; the path unchanged where it cannot be
+// resolved, and always on Windows.
+NativePath ResolvedPath(const NativePath& path);
+
+enum class OpenStatus {
+    kOk,
+    kMissing,      // nothing at the path, or a folder on the way is missing
+    kNotRegular,   // a folder, FIFO, device, socket ...
+    kDenied,       // exists, but this process may not open it this way
+    kExists,       // kCreateNew: the name is taken
+    kFailed,       // any other failure
+};
+
+// Where two paths name one file: device and inode on POSIX, volume serial
+// and file index on Windows.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity& other) const { return device == other.device && file == other.file; }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+class RegularFile {
+public:
+    enum class Mode {
+        kRead,        // existing file, read only; shares read, write and delete
+        kReadWrite,   // existing file, read and write, same sharing
+        kCreateNew,   // a new file only this user may use; fails when the name exists
+    };
+
+    RegularFile() = default;
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+
+    // Never blocks on a FIFO or device: anything but a regular file is
+    // refused with kNotRegular. The final component is not followed when
+    // noFollow is set (kNotRegular for a link).
+    OpenStatus Open(const NativePath& path, Mode mode, bool noFollow = false);
+    bool IsOpen() const;
+
+    bool Size(uint64_t* size) const;
+    bool Identity(FileIdentity* identity) const;
+    bool LinkCount(uint64_t* links) const;
+    // POSIX only: true when the file belongs to this process's user and no
+    // one else may write it. Always true on Windows (per-user folders).
+    bool OwnedByMeAndPrivate() const;
+
+    // Reads up to `capacity` bytes at `offset`; *got is 0 at the end.
+    bool ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const;
+    // The whole range or false: a short write is a failure.
+    bool WriteAt(uint64_t offset, const void* data, std::size_t size) const;
+    bool Truncate(uint64_t size) const;
+    bool Flush() const;
+    // Reports a failed close (a late write error of some file systems).
+    bool Close();
+
+#if defined(_WIN32)
+    void* handle() const { return handle_; }
+#else
+    int fd() const { return fd_; }
+#endif
+
+private:
+#if defined(_WIN32)
+    void* handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+#else
+    int fd_ = -1;
+#endif
+};
+
+// What the existence tests of the header check and the gamut stage ask: a
+// regular file this process can open for reading. Never blocks.
+OpenStatus ProbeReadableFile(const char* narrowPath);
+
+// Removes a file, never a folder; false when it is still there.
+bool RemoveFileAt(const NativePath& path);
+// Makes entries created or renamed in the folder durable. Best effort.
+void FlushFolder(const NativePath& folder);
+// Names in `folder` (no trailing separator needed) that start with `prefix`;
+// regular files only, links never.
+std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const NativePath& prefix);
+
+uint64_t CurrentProcessId();
+// False only when no process with this id runs any longer.
+bool ProcessIsRunning(uint64_t processId);
+
+// A folder only this user can write, inside the user's temporary folder,
+// created when missing and `create` is set; with its trailing separator.
+// False when there is none or the one found is not safely this user's.
+bool PrivateTempFolder(NativePath* folder, bool create);
+
+}  // namespace kelvapi::platform

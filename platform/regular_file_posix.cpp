@@ -1,0 +1,221 @@
+#include "platform/regular_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace kelvapi::platform {
+
+namespace {
+
+OpenStatus StatusForErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return OpenStatus::kMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY: return OpenStatus::kDenied;
+        case EEXIST: return OpenStatus::kExists;
+        case ELOOP:
+        case ENXIO:
+        case EISDIR: return OpenStatus::kNotRegular;
+        default: return OpenStatus::kFailed;
+    }
+}
+
+int FlagsFor(RegularFile::Mode mode) {
+    switch (mode) {
+        case RegularFile::Mode::kRead: return O_RDONLY;
+        case RegularFile::Mode::kReadWrite: return O_RDWR;
+        case RegularFile::Mode::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+bool NativePathFromNarrow(const char* path, NativePath* out) {
+    if (path == nullptr || path[0] == '\0') return false;
+    *out = path;
+    return true;
+}
+
+NativePath FolderOf(const NativePath& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == NativePath::npos ? NativePath() : path.substr(0, slash + 1);
+}
+
+NativePath NameOf(const NativePath& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == NativePath::npos ? path : path.substr(slash + 1);
+}
+
+NativePath ResolvedPath(const NativePath& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    NativePath out = resolved;
+    std::free(resolved);
+    return out;
+}
+
+RegularFile::~RegularFile() { Close(); }
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
+    Close();
+    // O_NONBLOCK: opening a FIFO without a writer or a device must not wait.
+    int flags = FlagsFor(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (noFollow || mode == Mode::kCreateNew) flags |= O_NOFOLLOW;
+    const int fd = open(path.c_str(), flags, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        // Write access asked of a folder fails with EISDIR; reading it opens.
+        return StatusForErrno(error);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return OpenStatus::kNotRegular;
+    }
+    // Back to blocking reads and writes now that it is known to be a file.
+    const int status = fcntl(fd, F_GETFL);
+    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    fd_ = fd;
+    return OpenStatus::kOk;
+}
+
+bool RegularFile::IsOpen() const { return fd_ >= 0; }
+
+bool RegularFile::Size(uint64_t* size) const {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool RegularFile::Identity(FileIdentity* identity) const {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->file = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+bool RegularFile::LinkCount(uint64_t* links) const {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+    *links = static_cast<uint64_t>(info.st_nlink);
+    return true;
+}
+
+bool RegularFile::OwnedByMeAndPrivate() const {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
+    return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_nlink == 1;
+}
+
+bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
+    for (;;) {
+        const ssize_t n = pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        *got = static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RegularFile::Truncate(uint64_t size) const { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+bool RegularFile::Flush() const { return fsync(fd_) == 0; }
+
+bool RegularFile::Close() {
+    if (fd_ < 0) return true;
+    const int fd = std::exchange(fd_, -1);
+    return close(fd) == 0;
+}
+
+OpenStatus ProbeReadableFile(const char* narrowPath) {
+    NativePath path;
+    if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
+    RegularFile file;
+    return file.Open(path, RegularFile::Mode::kRead);
+}
+
+bool RemoveFileAt(const NativePath& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+void FlushFolder(const NativePath& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const NativePath& prefix) {
+    std::vector<NativePath> names;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return names;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const NativePath name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        struct stat info {};
+        if (fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+uint64_t CurrentProcessId() { return static_cast<uint64_t>(getpid()); }
+
+bool ProcessIsRunning(uint64_t processId) {
+    if (processId == 0 || processId > static_cast<uint64_t>(INT32_MAX)) return false;
+    if (kill(static_cast<pid_t>(processId), 0) == 0) return true;
+    return errno == EPERM;  // someone else's process, still running
+}
+
+bool PrivateTempFolder(NativePath* folder, bool create) {
+    // TMPDIR is the user's own choice of temporary folder; the checks below
+    // make any choice safe (a folder only this user owns and may write).
+    const char* base = std::getenv("TMPDIR");
+    NativePath path = (base != nullptr && base[0] == '/') ? NativePath(base) : NativePath("/tmp");
+    if (path.back() != '/') path += '/';
+    path += "ravo-journals-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    *folder = path + '/';
+    return true;
+}
+
+}  // namespace kelvapi::platform

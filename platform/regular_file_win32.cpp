@@ -1,0 +1,234 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/regular_file.h"
+
+namespace kelvapi::platform {
+
+namespace {
+
+const HANDLE kNoHandle = INVALID_HANDLE_VALUE;
+
+OpenStatus StatusForError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_INVALID_DRIVE: return OpenStatus::kMissing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT: return OpenStatus::kDenied;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return OpenStatus::kExists;
+        default: return OpenStatus::kFailed;
+    }
+}
+
+bool FileInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return handle != kNoHandle && GetFileInformationByHandle(handle, info) != 0;
+}
+
+}  // namespace
+
+bool NativePathFromNarrow(const char* path, NativePath* out) {
+    if (path == nullptr || path[0] == '\0') return false;
+    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (length <= 1) return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], length) != length) return false;
+    wide.resize(static_cast<std::size_t>(length) - 1);
+    *out = std::move(wide);
+    return true;
+}
+
+NativePath FolderOf(const NativePath& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == NativePath::npos ? NativePath() : path.substr(0, slash + 1);
+}
+
+NativePath NameOf(const NativePath& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == NativePath::npos ? path : path.substr(slash + 1);
+}
+
+NativePath ResolvedPath(const NativePath& path) { return path; }
+
+RegularFile::~RegularFile() { Close(); }
+
+RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, kNoHandle);
+    }
+    return *this;
+}
+
+OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
+    Close();
+    const DWORD access = mode == Mode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    // Others may keep the file open for reading or writing meanwhile; a new
+    // file is this writer's alone until it is complete.
+    const DWORD share = mode == Mode::kCreateNew ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD disposition = mode == Mode::kCreateNew ? CREATE_NEW : OPEN_EXISTING;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+    if (noFollow || mode == Mode::kCreateNew) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    if (handle == kNoHandle) {
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return OpenStatus::kNotRegular;
+        return StatusForError(error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    // A pipe, console or device is not a profile, nor is a link itself.
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseHandle(handle);
+        return OpenStatus::kNotRegular;
+    }
+    handle_ = handle;
+    return OpenStatus::kOk;
+}
+
+bool RegularFile::IsOpen() const { return handle_ != kNoHandle; }
+
+bool RegularFile::Size(uint64_t* size) const {
+    LARGE_INTEGER value{};
+    if (handle_ == kNoHandle || !GetFileSizeEx(handle_, &value)) return false;
+    *size = static_cast<uint64_t>(value.QuadPart);
+    return true;
+}
+
+bool RegularFile::Identity(FileIdentity* identity) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!FileInformation(handle_, &info)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool RegularFile::LinkCount(uint64_t* links) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!FileInformation(handle_, &info)) return false;
+    *links = info.nNumberOfLinks;
+    return true;
+}
+
+bool RegularFile::OwnedByMeAndPrivate() const { return IsOpen(); }
+
+bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
+    DWORD read = 0;
+    if (!ReadFile(handle_, buffer, chunk, &read, &at)) {
+        if (GetLastError() != ERROR_HANDLE_EOF) return false;
+        read = 0;
+    }
+    *got = read;
+    return true;
+}
+
+bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const std::size_t left = size - done;
+        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(handle_, bytes + done, chunk, &wrote, &at) || wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+bool RegularFile::Truncate(uint64_t size) const {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
+}
+
+bool RegularFile::Flush() const { return FlushFileBuffers(handle_) != 0; }
+
+bool RegularFile::Close() {
+    if (handle_ == kNoHandle) return true;
+    HANDLE handle = std::exchange(handle_, kNoHandle);
+    return CloseHandle(handle) != 0;
+}
+
+OpenStatus ProbeReadableFile(const char* narrowPath) {
+    NativePath path;
+    if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
+    RegularFile file;
+    return file.Open(path, RegularFile::Mode::kRead);
+}
+
+bool RemoveFileAt(const NativePath& path) {
+    return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Windows writes a renamed entry through with MOVEFILE_WRITE_THROUGH; there
+// is no folder handle to flush.
+void FlushFolder(const NativePath&) {}
+
+std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const NativePath& prefix) {
+    std::vector<NativePath> names;
+    NativePath pattern = folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == kNoHandle) return names;
+    do {
+        const NativePath name = found.cFileName;
+        const DWORD notFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+        if (name.compare(0, prefix.size(), prefix) == 0 && (found.dwFileAttributes & notFile) == 0)
+            names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessIsRunning(uint64_t processId) {
+    if (processId == 0 || processId > 0xFFFFFFFFull) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // denied: it runs
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+bool PrivateTempFolder(NativePath* folder, bool create) {
+    // The user's own temporary folder (%TEMP%), not shared with other users.
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    if (length == 0 || length > MAX_PATH) return false;
+    NativePath path(buffer, length);
+    if (path.back() != L'\\') path += L'\\';
+    path += L"RavoJournals";
+    if (create && !CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    *folder = path + L'\\';
+    return true;
+}
+
+}  // namespace kelvapi::platform
