@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cie_observer.h"
+#include "output_files.h"
 #include "white_locus.h"
 
 namespace kelvctl {
@@ -29,20 +30,6 @@ std::string Fixed(double v) {
     char text[32];
     std::snprintf(text, sizeof(text), "%.2f", v);
     return text;
-}
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 // Maps chromaticities into a square of pixels.
@@ -81,7 +68,7 @@ std::string Polyline(const View& view, const std::vector<Chromaticity>& path, co
 
 std::string Triangle(const View& view, const GamutTriangle& gamut, const char* id, const std::string& attributes) {
     return "<polygon id=\"" + std::string(id) + "\" fill=\"none\" " + attributes + " points=\"" + view.Point(gamut.red) +
-           " " + view.Point(gamut.green) + " " + view.Point(gamut.blue) + "\"><title>" + Escape(gamut.name) +
+           " " + view.Point(gamut.green) + " " + view.Point(gamut.blue) + "\"><title>" + XmlEscape(gamut.name) +
            "</title></polygon>\n";
 }
 
@@ -146,7 +133,7 @@ std::string WhitesSvg(const View& view, const std::vector<PlottedWhite>& whites,
         if (!view.Inside(w.reached)) continue;
         out << "<circle class=\"white " << (w.pass ? "pass" : "fail") << "\" cx=\"" << Fixed(view.X(w.reached.x))
             << "\" cy=\"" << Fixed(view.Y(w.reached.y)) << "\" r=\"" << Fixed(radius) << "\" fill=\""
-            << (w.pass ? kPassColour : kFailColour) << "\"><title>" << Escape(w.label) << "</title></circle>\n";
+            << (w.pass ? kPassColour : kFailColour) << "\"><title>" << XmlEscape(w.label) << "</title></circle>\n";
     }
     return out.str();
 }
@@ -194,7 +181,7 @@ std::string DistanceChartSvg(const ChromaticityPlot& plot) {
     for (const PlottedWhite& w : plot.whites)
         out << "<circle class=\"distance " << (w.pass ? "pass" : "fail") << "\" cx=\"" << Fixed(px(w.kelvin)) << "\" cy=\""
             << Fixed(py(w.deltaUv)) << "\" r=\"2\" fill=\"" << (w.pass ? kPassColour : kFailColour) << "\"><title>"
-            << Escape(w.label) << "</title></circle>\n";
+            << XmlEscape(w.label) << "</title></circle>\n";
     out << "</g>\n";
     return out.str();
 }
@@ -227,12 +214,12 @@ std::string LegendSvg(const ChromaticityPlot& plot) {
     auto line = [&](const std::string& style, const std::string& text) {
         out << "<line x1=\"" << Fixed(x) << "\" y1=\"" << Fixed(y) << "\" x2=\"" << Fixed(x + 22) << "\" y2=\"" << Fixed(y)
             << "\" " << style << "/>\n<text x=\"" << Fixed(x + 28) << "\" y=\"" << Fixed(y + 4) << "\" font-size=\"11\">"
-            << Escape(text) << "</text>\n";
+            << XmlEscape(text) << "</text>\n";
         y += 16;
     };
     auto dot = [&](const char* colour, const std::string& text) {
         out << "<circle cx=\"" << Fixed(x + 11) << "\" cy=\"" << Fixed(y) << "\" r=\"3\" fill=\"" << colour << "\"/>\n<text x=\""
-            << Fixed(x + 28) << "\" y=\"" << Fixed(y + 4) << "\" font-size=\"11\">" << Escape(text) << "</text>\n";
+            << Fixed(x + 28) << "\" y=\"" << Fixed(y + 4) << "\" font-size=\"11\">" << XmlEscape(text) << "</text>\n";
         y += 16;
     };
     line("stroke=\"#333333\" stroke-width=\"1.2\"", "Planckian locus");
@@ -268,9 +255,9 @@ std::string ChromaticitySvg(const ChromaticityPlot& plot) {
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Fixed(kWidth) << "\" height=\"" << Fixed(kHeight)
         << "\" viewBox=\"0 0 " << Fixed(kWidth) << " " << Fixed(kHeight) << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        << "<title>" << Escape(plot.title) << "</title>\n"
+        << "<title>" << XmlEscape(plot.title) << "</title>\n"
         << "<rect x=\"0\" y=\"0\" width=\"" << Fixed(kWidth) << "\" height=\"" << Fixed(kHeight) << "\" fill=\"white\"/>\n"
-        << "<text x=\"" << Fixed(kLeft) << "\" y=\"30\" font-size=\"15\">" << Escape(plot.title) << "</text>\n"
+        << "<text x=\"" << Fixed(kLeft) << "\" y=\"30\" font-size=\"15\">" << XmlEscape(plot.title) << "</text>\n"
         << AxesSvg(view) << SpectralLocusSvg(view) << LociSvg(view, true)
         << Triangle(view, plot.panel, "panel-gamut", "stroke=\"black\" stroke-width=\"1.5\"");
     if (plot.target)

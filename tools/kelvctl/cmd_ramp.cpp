@@ -100,16 +100,9 @@ std::optional<WhitePoint> FromXyz(const Xyz& xyz) {
 // The white the panel shows when every channel is driven at the table's
 // last entry (the output for full-scale input).
 std::optional<WhitePoint> WhiteReached(const RampTable& table, const Panel& panel) {
-    const std::optional<Mat3> rgbToXyz = PanelMatrix(panel);
-    if (!rgbToXyz) return std::nullopt;
-    Vec3 linear{};
-    for (int c = 0; c < 3; ++c) {
-        const double drive = table.channel[c].back() / table.fullScale;
-        if (!std::isfinite(drive)) return std::nullopt;
-        linear[c] = table.linearLight ? drive : PanelDecode(drive, panel.gamma);
-    }
-    const Vec3 xyz = Multiply(*rgbToXyz, linear);
-    return FromXyz({xyz[0], xyz[1], xyz[2]});
+    const std::optional<Xyz> xyz = WhiteAtRampEnd(table, panel);
+    if (!xyz) return std::nullopt;
+    return FromXyz(*xyz);
 }
 
 std::optional<WhitePoint> AdjustedWhite(const RampResult& header) {

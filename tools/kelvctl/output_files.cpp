@@ -116,7 +116,6 @@ Ramps16 ParseRamps16Csv(const std::string& text, const std::string& source) {
     return ramps;
 }
 
-namespace {
 std::string XmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -131,6 +130,8 @@ std::string XmlEscape(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 std::string Fixed(double v) {
     char text[32];

@@ -16,6 +16,10 @@ namespace kelvctl {
 // Throws InputError (naming the file) when it cannot.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);
 
+// Text made safe for SVG and XML content and attributes: the five markup
+// characters escaped, control characters other than tab dropped.
+std::string XmlEscape(const std::string& text);
+
 // One row per entry: "index,red,green,blue" (several tables side by side as
 // "index,<table>_red,...").
 std::string RampCsv(const std::vector<RampTable>& tables);
