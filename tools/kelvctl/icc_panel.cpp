@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "colorimetry.h"
+#include "panel.h"
 
 namespace kelvctl {
 
@@ -128,14 +129,6 @@ Xyz ToPanelXyz(const Profile& profile, const Vec3& v, const char* tag) {
     return xyz;
 }
 
-std::string ProfileName(const std::string& source) {
-    std::string name = source;
-    const std::size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
-    return name;
-}
 }  // namespace
 
 IccPanel PanelFromIcc(const std::vector<uint8_t>& bytes, const std::string& source) {
@@ -167,7 +160,7 @@ IccPanel PanelFromIcc(const std::vector<uint8_t>& bytes, const std::string& sour
     if (!(scale > 0)) profile.Fail("the panel's white has no luminance");
 
     Panel& panel = result.panel;
-    panel.name = ProfileName(source);
+    panel.name = NameFromFileName(source);
     const char* names[3] = {"red", "green", "blue"};
     Xyz* slots[3] = {&panel.red, &panel.green, &panel.blue};
     for (int c = 0; c < 3; ++c) {

@@ -104,7 +104,9 @@ std::optional<double> ReadTransfer(const std::string& source, const JsonValue& v
     return PanelGamma(source, value, "transfer");
 }
 
-std::string DefaultName(const std::string& source) {
+}  // namespace
+
+std::string NameFromFileName(const std::string& source) {
     std::string name = source;
     const std::size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name = name.substr(slash + 1);
@@ -112,8 +114,6 @@ std::string DefaultName(const std::string& source) {
     if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
     return name;
 }
-
-}  // namespace
 
 Panel ParsePanel(const std::string& text, const std::string& source) {
     JsonValue root;
@@ -135,7 +135,7 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
     }
 
     Panel panel;
-    panel.name = DefaultName(source);
+    panel.name = NameFromFileName(source);
     if (const JsonValue* name = root.Find("name")) {
         if (!name->is(JsonValue::Kind::String))
             FieldError(source, name->line, "name", std::string("expected a string, found ") + KindName(name->kind));

@@ -31,6 +31,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A panel's default name: the file name of its source without the folder
+// and the extension.
+std::string NameFromFileName(const std::string& source);
+
 // Parses a panel description; sourceName is used in messages only.
 Panel ParsePanel(const std::string& text, const std::string& sourceName);
 Panel LoadPanel(const std::string& path);
