@@ -8,6 +8,7 @@
 #include "options.h"
 #include "panel.h"
 #include "profile_view.h"
+#include "safe_files.h"
 
 namespace fs = std::filesystem;
 
@@ -16,11 +17,6 @@ namespace kelvctl {
 namespace {
 
 std::atomic<unsigned> dryRunCounter{0};
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A private folder of its own in the temporary folder, so the copy keeps
 // the profile's file name.

@@ -26,11 +26,6 @@ namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
 
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string JoinFolder(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder == ".") return name;
     const char last = folder.back();
@@ -125,6 +120,11 @@ PathKind KindOfPath(const std::string& path) {
     if (S_ISDIR(info.st_mode)) return PathKind::Directory;
     return PathKind::Other;
 #endif
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -13,8 +13,9 @@ enum class PathKind { Missing, Regular, Directory, Other };
 // What the path itself names (a link is Other: it is not followed).
 PathKind KindOfPath(const std::string& path);
 
-// The folder part of a path ("." when it has none).
+// The folder part of a path ("." when it has none), and the part after it.
 std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
 
 enum class Privacy { Shared, UserOnly };
 
