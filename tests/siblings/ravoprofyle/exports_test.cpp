@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvapi/bridge/sibling_api.h"
+#include "loaded_library.h"
 #include "profile_fixture.h"
 #include "siblings/ravoprofyle/status.h"
 #include "support/host_module.h"
@@ -51,20 +51,6 @@ using kelvapi::test::NarrowPath;
 
 namespace ravoprofyle::test {
 namespace {
-
-// ---- The library, loaded once -------------------------------------------
-
-struct Exports {
-    HostModule module{BinFolder() / ModuleFileName("RavoProfyle")};
-    PreOpenIcmFn preOpen = module.Get<PreOpenIcmFn>("PreOpenICM");
-    ChangeDescriptionFn changeDescription = module.Get<ChangeDescriptionFn>("changeDescription");
-    AddMhc2Fn addMhc2 = module.Get<AddMhc2Fn>("addMHC2");
-};
-
-Exports& Library() {
-    static Exports exports;
-    return exports;
-}
 
 class ProfyleTest : public ::testing::Test {
 protected:

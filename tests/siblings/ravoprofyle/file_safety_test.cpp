@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "kelvapi/bridge/sibling_api.h"
 #include "platform/durable_replace.h"
 #include "platform/regular_file.h"
+#include "loaded_library.h"
 #include "profile_fixture.h"
 #include "siblings/ravoprofyle/file_io.h"
 #include "siblings/ravoprofyle/icc_profile.h"
@@ -51,18 +51,6 @@ using kelvapi::test::NarrowPath;
 
 namespace ravoprofyle::test {
 namespace {
-
-struct Exports {
-    HostModule module{BinFolder() / ModuleFileName("RavoProfyle")};
-    PreOpenIcmFn preOpen = module.Get<PreOpenIcmFn>("PreOpenICM");
-    ChangeDescriptionFn changeDescription = module.Get<ChangeDescriptionFn>("changeDescription");
-    AddMhc2Fn addMhc2 = module.Get<AddMhc2Fn>("addMHC2");
-};
-
-Exports& Library() {
-    static Exports exports;
-    return exports;
-}
 
 const MHC2Matrix kMatrix = {{{1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f}, {0.f, 0.f, 1.f, 0.f}}};
 
