@@ -17,6 +17,7 @@
 #include "gamma_state.h"
 #include "icc_fixture.h"
 #include "icc_panel.h"
+#include "icc_reader.h"
 #include "panel.h"
 #include "panel_source.h"
 #include "regular_file.h"
@@ -265,6 +266,22 @@ TEST(KelvctlIcc, InstalledProfilesGiveTheirStandardPrimaries) {
         if (row.gamma) {
             EXPECT_NEAR(*panel.gamma, *row.gamma, 1e-3);
         }
+    }
+}
+
+// show and diff read any file that has a header and 'acsp'; a size field
+// that ends inside the header must not take the ID computation outside the
+// bytes it copies.
+TEST(KelvctlIccReader, SizeFieldInsideTheHeaderIsReadWithoutOverrun) {
+    for (uint32_t declared : {0u, 40u, 60u, 90u, 132u, 5000u}) {
+        SCOPED_TRACE(declared);
+        std::string bytes(132, '\0');
+        for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(declared >> (24 - 8 * i));
+        bytes.replace(36, 4, "acsp");
+        const IccProfile profile = ReadIccProfile(bytes, "short.icc");
+        EXPECT_EQ(profile.declaredSize, declared);
+        EXPECT_EQ(profile.computedId.size(), 32u);
+        EXPECT_TRUE(profile.tags.empty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "md5.h"
 #include "panel.h"
@@ -255,12 +256,14 @@ std::string Date(const Reader& r) {
     return text;
 }
 
-// The MD5 of the profile with the flags, rendering intent and ID zeroed.
+// The MD5 of the profile with the flags, rendering intent and ID zeroed,
+// over its declared size; a size field that ends inside the header leaves
+// fewer bytes to zero.
 std::string ComputedProfileId(const std::string& bytes, uint32_t declaredSize) {
     std::string copy = bytes.substr(0, std::min<std::size_t>(declaredSize, bytes.size()));
-    for (std::size_t i = 44; i < 48; ++i) copy[i] = '\0';
-    for (std::size_t i = 64; i < 68; ++i) copy[i] = '\0';
-    for (std::size_t i = 84; i < 100; ++i) copy[i] = '\0';
+    const std::pair<std::size_t, std::size_t> zeroed[] = {{44, 48}, {64, 68}, {84, 100}};
+    for (const auto& field : zeroed)
+        for (std::size_t i = field.first; i < field.second && i < copy.size(); ++i) copy[i] = '\0';
     const auto digest = Md5(copy);
     return HexText(digest.data(), digest.size());
 }
