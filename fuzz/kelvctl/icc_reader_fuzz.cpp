@@ -6,6 +6,7 @@
 // of show are made without an exception, the JSON reads back with kelvctl's
 // strict reader, and a profile compared with itself is the same.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,7 @@ void CheckViews(const IccProfile& profile) {
     try {
         kelvctl::ParseJson(json.text());
     } catch (const kelvctl::JsonError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         kelvfuzz::Fail("show --json writes a document that does not read back");
     }
     const kelvctl::ProfileDifference same = kelvctl::CompareProfiles(profile, profile);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <utility>
 
 #include "md5.h"
@@ -109,12 +110,17 @@ bool DecodeMluc(const Reader& r, std::vector<TagField>& fields) {
     if (!r.Has(8, 8)) return false;
     const uint32_t count = r.U32(8), recordSize = r.U32(12);
     if (recordSize < 12 || count > 1000 || !r.Has(16, static_cast<std::size_t>(count) * recordSize)) return false;
+    // Field names are keys (of show's JSON, of diff's matching): a second
+    // record of one language is "en-US 2", which no language code can be.
+    std::map<std::string, int> seen;
     for (uint32_t i = 0; i < count; ++i) {
         const std::size_t record = 16 + static_cast<std::size_t>(i) * recordSize;
         const uint32_t length = r.U32(record + 4), offset = r.U32(record + 8);
         if (!r.Has(offset, length)) return false;
         const std::string language = r.Signature(record).substr(0, 2) + "-" + r.Signature(record + 2).substr(0, 2);
-        fields.push_back(Text(language, Utf16BeToUtf8(r, offset, length / 2)));
+        const int occurrence = ++seen[language];
+        const std::string name = occurrence == 1 ? language : language + " " + std::to_string(occurrence);
+        fields.push_back(Text(name, Utf16BeToUtf8(r, offset, length / 2)));
     }
     return true;
 }
