@@ -4,10 +4,13 @@
 // component, never blocks on a FIFO or device, and is used only when it is
 // a regular file with a single link: a link planted at a fixed path can
 // then never redirect a truncate or a permission change to another file.
+// The opening and the checks are RegularFile's (platform/regular_file.h).
 #pragma once
 
 #include <cstdio>
 #include <memory>
+
+#include "platform/regular_file.h"
 
 namespace kelvapi::platform {
 
@@ -23,7 +26,8 @@ enum class OwnFileOutcome {
     Missing,  // no file at the path
     Exists,   // a new file was asked for and something is already there
     Refused,  // a link, not a regular file, or a file with more than one link
-    Failed,   // any other failure (folder missing, access denied, ...)
+    Denied,   // there, but this process may not open it this way
+    Failed,   // any other failure (folder missing, ...)
 };
 
 enum class OwnFileOpen { Existing, CreateNew };
@@ -35,19 +39,9 @@ UniqueFile OpenOwnFileForAppend(const char* path, OwnFileOpen how, OwnFileOutcom
 // Creates the file, or empties it when it exists.
 OwnFileOutcome CreateOrTruncateOwnFile(const char* path);
 
-// The low-level pieces, for every writer of the library that must not
-// follow a link. The opening functions add the no-follow flag (and on POSIX
-// O_NONBLOCK, cleared again once the file is open, and O_CLOEXEC).
-#if defined(_WIN32)
-using NativeFile = void*;  // HANDLE; INVALID_HANDLE_VALUE when not open
-NativeFile OpenWithoutFollowing(const wchar_t* path, unsigned long access, unsigned long disposition);
-#else
-using NativeFile = int;  // -1 when not open, errno says why
-NativeFile OpenWithoutFollowing(const char* path, int flags, unsigned mode = 0);
-#endif
-// True when the open file is a regular file (no reparse point, not a
-// directory or device) with exactly one link.
-bool IsLoneRegularFile(NativeFile file);
-void CloseNativeFile(NativeFile file);
+// Opens `file` as `how` asks, never following a link in the final
+// component, and keeps it open only when it is a regular file with a
+// single link.
+OwnFileOutcome OpenOwnFile(const NativePath& path, const NativeOpen& how, RegularFile& file);
 
 }  // namespace kelvapi::platform

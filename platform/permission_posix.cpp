@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/own_file.h"
@@ -18,28 +17,27 @@ constexpr mode_t kEveryoneReadWrite = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_
 
 // Read access is enough for fchmod; a file the caller may only write to is
 // opened for writing instead.
-int OpenForPermissionChange(const std::string& path) {
-    const int fd = OpenWithoutFollowing(path.c_str(), O_RDONLY);
-    if (fd >= 0 || errno != EACCES) return fd;
-    return OpenWithoutFollowing(path.c_str(), O_WRONLY);
+OwnFileOutcome OpenForPermissionChange(const std::string& path, RegularFile& file) {
+    NativeOpen how;
+    how.flags = O_RDONLY;
+    const OwnFileOutcome outcome = OpenOwnFile(path, how, file);
+    if (outcome != OwnFileOutcome::Denied) return outcome;
+    how.flags = O_WRONLY;
+    return OpenOwnFile(path, how, file);
 }
 
 }  // namespace
 
 PermissionOutcome GrantEveryoneModify(const wchar_t* path) {
-    const int fd = OpenForPermissionChange(WideToNarrow(path));
-    if (fd < 0) return errno == ELOOP || errno == ENXIO ? PermissionOutcome::Refused : PermissionOutcome::Failed;
-    PermissionOutcome outcome = PermissionOutcome::Failed;
+    RegularFile file;
+    const OwnFileOutcome opened = OpenForPermissionChange(WideToNarrow(path), file);
+    if (opened == OwnFileOutcome::Refused) return PermissionOutcome::Refused;
+    if (opened != OwnFileOutcome::Opened) return PermissionOutcome::Failed;
     struct stat status {};
-    if (!IsLoneRegularFile(fd) || fstat(fd, &status) != 0) {
-        outcome = PermissionOutcome::Refused;
-    } else if ((status.st_mode & kEveryoneReadWrite) == kEveryoneReadWrite) {
-        outcome = PermissionOutcome::AlreadyGranted;
-    } else if (fchmod(fd, (status.st_mode & 07777) | kEveryoneReadWrite) == 0) {
-        outcome = PermissionOutcome::Granted;
-    }
-    CloseNativeFile(fd);
-    return outcome;
+    if (fstat(file.fd(), &status) != 0) return PermissionOutcome::Refused;
+    if ((status.st_mode & kEveryoneReadWrite) == kEveryoneReadWrite) return PermissionOutcome::AlreadyGranted;
+    if (fchmod(file.fd(), (status.st_mode & 07777) | kEveryoneReadWrite) == 0) return PermissionOutcome::Granted;
+    return PermissionOutcome::Failed;
 }
 
 }  // namespace kelvapi::platform

@@ -21,19 +21,6 @@ namespace {
 // What icacls grants with ":M".
 constexpr DWORD kModifyRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { CloseNativeFile(handle_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 // Memory the security functions allocate with LocalAlloc.
 class LocalMemory {
 public:
@@ -119,20 +106,33 @@ PermissionOutcome StartIcacls(const wchar_t* path) {
     return started > 32 ? PermissionOutcome::ToolStarted : PermissionOutcome::Failed;
 }
 
+// Read attributes, and the rights to read and rewrite the DACL (or, where
+// those are not granted, only to see what the file is).
+NativeOpen ForSecurity(DWORD access) {
+    NativeOpen how;
+    how.access = access;
+    how.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    how.disposition = OPEN_EXISTING;
+    return how;
+}
+
 }  // namespace
 
 PermissionOutcome GrantEveryoneModify(const wchar_t* path) {
-    FileHandle file(OpenWithoutFollowing(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, OPEN_EXISTING));
-    if (file.valid()) {
-        if (!IsLoneRegularFile(file.get())) return PermissionOutcome::Refused;
-        const PermissionOutcome merged = MergeEveryoneModify(file.get());
+    RegularFile file;
+    const OwnFileOutcome opened =
+        OpenOwnFile(path, ForSecurity(READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES), file);
+    if (opened == OwnFileOutcome::Refused) return PermissionOutcome::Refused;
+    if (opened == OwnFileOutcome::Opened) {
+        const PermissionOutcome merged = MergeEveryoneModify(file.handle());
         if (merged != PermissionOutcome::Failed) return merged;
     } else {
         // Not allowed to write the DACL in process: the file is still checked
         // before the tool is asked to try.
-        FileHandle checked(OpenWithoutFollowing(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING));
-        if (!checked.valid()) return PermissionOutcome::Failed;
-        if (!IsLoneRegularFile(checked.get())) return PermissionOutcome::Refused;
+        RegularFile checked;
+        const OwnFileOutcome seen = OpenOwnFile(path, ForSecurity(FILE_READ_ATTRIBUTES), checked);
+        if (seen == OwnFileOutcome::Refused) return PermissionOutcome::Refused;
+        if (seen != OwnFileOutcome::Opened) return PermissionOutcome::Failed;
     }
     return StartIcacls(path);
 }

@@ -51,6 +51,21 @@ struct FileIdentity {
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
+// An open in the platform's own terms, for the files Mode does not fit:
+// the log appends with the sharing of the C library's fopen, the permission
+// change asks for the right to rewrite the file's DACL.
+struct NativeOpen {
+#if defined(_WIN32)
+    unsigned long access = 0;       // GENERIC_WRITE, READ_CONTROL | WRITE_DAC, ...
+    unsigned long share = 0;        // FILE_SHARE_*
+    unsigned long disposition = 0;  // OPEN_EXISTING, CREATE_NEW, OPEN_ALWAYS
+#else
+    int flags = 0;                  // O_WRONLY | O_APPEND, O_CREAT | O_EXCL, ...
+    unsigned createMode = 0600;     // of a new file, narrowed by the umask
+#endif
+    bool noFollow = true;
+};
+
 class RegularFile {
 public:
     enum class Mode {
@@ -70,7 +85,16 @@ public:
     // refused with kNotRegular. The final component is not followed when
     // noFollow is set (kNotRegular for a link).
     OpenStatus Open(const NativePath& path, Mode mode, bool noFollow = false);
+    // The same checks for an open spelled out natively; every open of a
+    // file comes down to this one.
+    OpenStatus Open(const NativePath& path, const NativeOpen& how);
     bool IsOpen() const;
+    // A regular file (checked at the open) with exactly one link: no second
+    // name elsewhere through which a change could reach another file.
+    bool HasSingleLink() const {
+        uint64_t links = 0;
+        return LinkCount(&links) && links == 1;
+    }
 
     bool Size(uint64_t* size) const;
     bool Identity(FileIdentity* identity) const;
@@ -90,8 +114,12 @@ public:
 
 #if defined(_WIN32)
     void* handle() const { return handle_; }
+    // Hands the handle on (to a C runtime descriptor); this object then holds none.
+    void* ReleaseHandle();
 #else
     int fd() const { return fd_; }
+    // Hands the descriptor on (to a stdio stream); this object then holds none.
+    int ReleaseFd();
 #endif
 
 private:

@@ -78,11 +78,18 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
 }
 
 OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
+    NativeOpen how;
+    how.flags = FlagsFor(mode);
+    how.noFollow = noFollow || mode == Mode::kCreateNew;
+    return Open(path, how);
+}
+
+OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
     Close();
     // O_NONBLOCK: opening a FIFO without a writer or a device must not wait.
-    int flags = FlagsFor(mode) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    if (noFollow || mode == Mode::kCreateNew) flags |= O_NOFOLLOW;
-    const int fd = open(path.c_str(), flags, 0600);
+    int flags = how.flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (how.noFollow) flags |= O_NOFOLLOW;
+    const int fd = open(path.c_str(), flags, static_cast<mode_t>(how.createMode));
     if (fd < 0) {
         const int error = errno;
         // Write access asked of a folder fails with EISDIR; reading it opens.
@@ -95,12 +102,14 @@ OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
     }
     // Back to blocking reads and writes now that it is known to be a file.
     const int status = fcntl(fd, F_GETFL);
-    if (status >= 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    if (status >= 0 && (how.flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     fd_ = fd;
     return OpenStatus::kOk;
 }
 
 bool RegularFile::IsOpen() const { return fd_ >= 0; }
+
+int RegularFile::ReleaseFd() { return std::exchange(fd_, -1); }
 
 bool RegularFile::Size(uint64_t* size) const {
     struct stat info {};

@@ -72,15 +72,22 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
 }
 
 OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
-    Close();
-    const DWORD access = mode == Mode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    NativeOpen how;
+    how.access = mode == Mode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     // Others may keep the file open for reading or writing meanwhile; a new
     // file is this writer's alone until it is complete.
-    const DWORD share = mode == Mode::kCreateNew ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const DWORD disposition = mode == Mode::kCreateNew ? CREATE_NEW : OPEN_EXISTING;
+    how.share = mode == Mode::kCreateNew ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    how.disposition = mode == Mode::kCreateNew ? CREATE_NEW : OPEN_EXISTING;
+    how.noFollow = noFollow || mode == Mode::kCreateNew;
+    return Open(path, how);
+}
+
+OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
+    Close();
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
-    if (noFollow || mode == Mode::kCreateNew) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    // The link or junction itself is opened, so its attributes show it.
+    if (how.noFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+    HANDLE handle = CreateFileW(path.c_str(), how.access, how.share, nullptr, how.disposition, flags, nullptr);
     if (handle == kNoHandle) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -89,9 +96,10 @@ OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
         return StatusForError(error);
     }
     BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     // A pipe, console or device is not a profile, nor is a link itself.
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        (info.dwFileAttributes & notPlain) != 0) {
         CloseHandle(handle);
         return OpenStatus::kNotRegular;
     }
@@ -100,6 +108,8 @@ OpenStatus RegularFile::Open(const NativePath& path, Mode mode, bool noFollow) {
 }
 
 bool RegularFile::IsOpen() const { return handle_ != kNoHandle; }
+
+void* RegularFile::ReleaseHandle() { return std::exchange(handle_, kNoHandle); }
 
 bool RegularFile::Size(uint64_t* size) const {
     LARGE_INTEGER value{};

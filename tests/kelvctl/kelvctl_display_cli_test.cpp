@@ -112,6 +112,22 @@ TEST_F(KelvctlDisplayCli, PanelFileFromAnEdidServesEveryCommand) {
     for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(a.items[i].number, b.items[i].number, 1e-6) << i;
 }
 
+// A primary on the line x + y = 1 (green at x 2/1024, y 1022/1024): at 7
+// digits both numbers round up, yet the file written must read back.
+TEST_F(KelvctlDisplayCli, PanelFileWithAPrimaryWhereXPlusYIsOneReadsBack) {
+    KelvctlInstall install("kelvctl_panel_locus");
+    EdidFixture fixture = P3Edid();
+    fixture.green[0] = 2.0 / 1024;
+    fixture.green[1] = 1022.0 / 1024;
+    const std::string edid = Write("locus.edid", WriteEdid(fixture));
+    const std::string panelFile = ArgPath(folder_ / "locus.json");
+    const ProcessResult written = install.Run({"panel", "--from-edid", edid, "--out", panelFile});
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    const Panel panel = LoadPanel(ArgPath(folder_ / "locus.json"));
+    EXPECT_NEAR(ToChromaticity(panel.green).x, 2.0 / 1024, 1e-6);
+    EXPECT_NEAR(ToChromaticity(panel.green).y, 1022.0 / 1024, 1e-6);
+}
+
 TEST_F(KelvctlDisplayCli, PanelFileFromAProfileMatchesThePanelItWasMadeFor) {
     KelvctlInstall install("kelvctl_panel_icc");
     const std::string profile = ArgPath(folder_ / "laptop.icc");

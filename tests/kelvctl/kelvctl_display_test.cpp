@@ -17,9 +17,10 @@
 #include "gamma_state.h"
 #include "icc_fixture.h"
 #include "icc_panel.h"
+#include "icc_reader.h"
 #include "panel.h"
 #include "panel_source.h"
-#include "regular_file.h"
+#include "safe_files.h"
 #include "support/test_files.h"
 #include "white_locus.h"
 
@@ -268,6 +269,67 @@ TEST(KelvctlIcc, InstalledProfilesGiveTheirStandardPrimaries) {
     }
 }
 
+// show and diff read any file that has a header and 'acsp'; a size field
+// that ends inside the header must not take the ID computation outside the
+// bytes it copies.
+TEST(KelvctlIccReader, SizeFieldInsideTheHeaderIsReadWithoutOverrun) {
+    for (uint32_t declared : {0u, 40u, 60u, 90u, 132u, 5000u}) {
+        SCOPED_TRACE(declared);
+        std::string bytes(132, '\0');
+        for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(declared >> (24 - 8 * i));
+        bytes.replace(36, 4, "acsp");
+        const IccProfile profile = ReadIccProfile(bytes, "short.icc");
+        EXPECT_EQ(profile.declaredSize, declared);
+        EXPECT_EQ(profile.computedId.size(), 32u);
+        EXPECT_TRUE(profile.tags.empty());
+    }
+}
+
+void PutBe32(std::string& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// A profile whose one tag is an mluc of ASCII texts, each with its
+// language and country ("enUS").
+std::string MlucProfile(const std::vector<std::pair<std::string, std::string>>& records) {
+    std::string tag = "mluc" + std::string(12, '\0');
+    PutBe32(tag, 8, static_cast<uint32_t>(records.size()));
+    PutBe32(tag, 12, 12);
+    std::string texts;
+    const std::size_t textsStart = 16 + 12 * records.size();
+    for (const auto& record : records) {
+        std::string entry = record.first + std::string(8, '\0');
+        PutBe32(entry, 4, static_cast<uint32_t>(2 * record.second.size()));
+        PutBe32(entry, 8, static_cast<uint32_t>(textsStart + texts.size()));
+        tag += entry;
+        for (char c : record.second) texts += std::string(1, '\0') + c;
+    }
+    tag += texts;
+    std::string bytes(144, '\0');
+    PutBe32(bytes, 0, static_cast<uint32_t>(bytes.size() + tag.size()));
+    bytes.replace(36, 4, "acsp");
+    PutBe32(bytes, 128, 1);
+    bytes.replace(132, 4, "desc");
+    PutBe32(bytes, 136, 144);
+    PutBe32(bytes, 140, static_cast<uint32_t>(tag.size()));
+    return bytes + tag;
+}
+
+// Field names are the keys of show's JSON and what diff matches: two
+// records of one language keep a name each, so neither hides the other.
+TEST(KelvctlIccReader, RepeatedLanguageRecordsKeepANameEach) {
+    const IccProfile profile =
+        ReadIccProfile(MlucProfile({{"enUS", "Office"}, {"deDE", "Buero"}, {"enUS", "Laptop"}}), "mluc.icc");
+    ASSERT_EQ(profile.tags.size(), 1u);
+    const std::vector<TagField>& fields = profile.tags[0].fields;
+    ASSERT_EQ(fields.size(), 3u);
+    const std::pair<const char*, const char*> expected[] = {{"en-US", "Office"}, {"de-DE", "Buero"}, {"en-US 2", "Laptop"}};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i].name, expected[i].first);
+        EXPECT_EQ(fields[i].text, expected[i].second);
+    }
+}
+
 TEST(KelvctlPanelFile, XyYAndTransfer) {
     const Panel xyY = ParsePanel(
         R"({"red": {"x": 0.64, "y": 0.33, "Y": 0.2126}, "green": [0.3576, 0.7152, 0.1192],
@@ -422,6 +484,18 @@ TEST(KelvctlRegularFile, RefusesWhatIsNotARegularFile) {
     }
     kelvapi::test::WriteFileBytes(folder / "big", std::string(2000, 'x'));
     EXPECT_THROW(ReadRegularFile((folder / "big").string(), 1024), InputError);
+    kelvapi::test::WriteFileBytes(folder / "exact", std::string(1024, 'x'));
+    EXPECT_EQ(ReadRegularFile((folder / "exact").string(), 1024).size(), 1024u);
+}
+
+// Files of /sys and /proc report a size other than what they hold (an EDID
+// file says 0 or 4096): they are read to their end.
+TEST(KelvctlRegularFile, ReadsToTheEndWhateverSizeIsReported) {
+    struct stat info {};
+    ASSERT_EQ(stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0) << "this system's /proc reports sizes";
+    const std::string status = ReadRegularFile("/proc/self/status", 1 << 20);
+    EXPECT_NE(status.find("Pid:"), std::string::npos) << status;
 }
 #endif
 

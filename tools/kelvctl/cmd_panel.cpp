@@ -1,6 +1,9 @@
 // kelvctl panel: a panel file written from a display's EDID or an ICC
 // display profile. kelvctl panels: the connected displays' EDIDs and the
 // outputs whose gamma kelvctl can set.
+#include <cmath>
+#include <cstdlib>
+
 #include "command_common.h"
 #include "commands.h"
 #include "display_gamma.h"
@@ -40,14 +43,25 @@ const char kPanelsHelp[] =
     "Example:\n"
     "  kelvctl panels --json\n";
 
+// A chromaticity on the line x + y = 1 (an EDID primary may lie there) can
+// have both numbers rounded up at 7 digits, and the panel reader refuses a
+// sum above 1: y is then written as what x leaves, in full.
+std::string YText(const std::string& xText, const std::string& yText) {
+    const double x = std::strtod(xText.c_str(), nullptr);
+    if (x + std::strtod(yText.c_str(), nullptr) <= 1.0) return yText;
+    double y = 1.0 - x;
+    while (x + y > 1.0) y = std::nextafter(y, 0.0);
+    return Format("%.17g", y);
+}
+
 // One member per line, numbers to 7 significant digits (well inside what
 // EDID and ICC numbers carry), so that people can read and edit the file.
 std::string PanelFileText(const Panel& panel, const std::string& origin) {
     auto number = [](double v) { return Format("%.7g", v); };
     auto colour = [&](const char* key, const Xyz& xyz) {
         const double sum = xyz.X + xyz.Y + xyz.Z;
-        return std::string("  \"") + key + "\": {\"x\": " + number(xyz.X / sum) + ", \"y\": " + number(xyz.Y / sum) +
-               ", \"Y\": " + number(xyz.Y) + "},\n";
+        return std::string("  \"") + key + "\": {\"x\": " + number(xyz.X / sum) + ", \"y\": " +
+               YText(number(xyz.X / sum), number(xyz.Y / sum)) + ", \"Y\": " + number(xyz.Y) + "},\n";
     };
     std::string text = "{\n  \"name\": \"" + JsonEscape(panel.name) + "\",\n";
     text += "  \"comment\": \"" + JsonEscape("written by kelvctl panel from " + origin) + "\",\n";

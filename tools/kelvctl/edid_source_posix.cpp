@@ -4,7 +4,7 @@
 
 #include "edid_source.h"
 #include "panel.h"
-#include "regular_file.h"
+#include "safe_files.h"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +17,7 @@ constexpr std::size_t kMaxEdidBytes = 32768;
 // in; a connector without a status file is taken as connected.
 bool Connected(const fs::path& connector) {
     try {
-        const std::vector<uint8_t> status = ReadRegularFile((connector / "status").string(), 64);
-        const std::string text(status.begin(), status.end());
-        return text.rfind("connected", 0) == 0;
+        return ReadRegularFile((connector / "status").string(), 64).rfind("connected", 0) == 0;
     } catch (const InputError&) {
         return !fs::exists(connector / "status");
     }
@@ -34,9 +32,9 @@ std::vector<ConnectedEdid> FindConnectedEdidsIn(const std::string& drmFolder) {
         const fs::path edid = connector / "edid";
         if (!fs::exists(edid, error) || !Connected(connector)) continue;
         try {
-            std::vector<uint8_t> bytes = ReadRegularFile(edid.string(), kMaxEdidBytes);
+            const std::string bytes = ReadRegularFile(edid.string(), kMaxEdidBytes);
             if (bytes.empty()) continue;  // the connector has no display
-            found.push_back({connector.filename().string(), edid.string(), std::move(bytes)});
+            found.push_back({connector.filename().string(), edid.string(), {bytes.begin(), bytes.end()}});
         } catch (const InputError&) {
             // An unreadable connector is skipped; the others still count.
         }

@@ -7,7 +7,6 @@
 
 #include "output_files.h"
 #include "panel.h"
-#include "regular_file.h"
 #include "safe_files.h"
 
 namespace fs = std::filesystem;
@@ -87,8 +86,7 @@ GammaRamp ParseGammaCsv(const std::string& text, const std::string& source) {
 std::optional<GammaRamp> LoadSavedGamma(const std::string& path) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) return std::nullopt;
-    const std::vector<uint8_t> bytes = ReadRegularFile(path, kMaxStateBytes);
-    return ParseGammaCsv(std::string(bytes.begin(), bytes.end()), path);
+    return ParseGammaCsv(ReadRegularFile(path, kMaxStateBytes), path);
 }
 
 void SaveGamma(const std::string& path, const GammaRamp& ramp) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "md5.h"
 #include "panel.h"
@@ -91,12 +93,17 @@ bool DecodeMluc(const Reader& r, std::vector<TagField>& fields) {
     if (!r.Has(8, 8)) return false;
     const uint32_t count = r.U32(8), recordSize = r.U32(12);
     if (recordSize < 12 || count > 1000 || !r.Has(16, static_cast<std::size_t>(count) * recordSize)) return false;
+    // Field names are keys (of show's JSON, of diff's matching): a second
+    // record of one language is "en-US 2", which no language code can be.
+    std::map<std::string, int> seen;
     for (uint32_t i = 0; i < count; ++i) {
         const std::size_t record = 16 + static_cast<std::size_t>(i) * recordSize;
         const uint32_t length = r.U32(record + 4), offset = r.U32(record + 8);
         if (!r.Has(offset, length)) return false;
         const std::string language = r.Signature(record).substr(0, 2) + "-" + r.Signature(record + 2).substr(0, 2);
-        fields.push_back(Text(language, Utf16BeToUtf8(r, offset, length / 2)));
+        const int occurrence = ++seen[language];
+        const std::string name = occurrence == 1 ? language : language + " " + std::to_string(occurrence);
+        fields.push_back(Text(name, Utf16BeToUtf8(r, offset, length / 2)));
     }
     return true;
 }
@@ -238,12 +245,14 @@ std::string Date(const Reader& r) {
     return text;
 }
 
-// The MD5 of the profile with the flags, rendering intent and ID zeroed.
+// The MD5 of the profile with the flags, rendering intent and ID zeroed,
+// over its declared size; a size field that ends inside the header leaves
+// fewer bytes to zero.
 std::string ComputedProfileId(const std::string& bytes, uint32_t declaredSize) {
     std::string copy = bytes.substr(0, std::min<std::size_t>(declaredSize, bytes.size()));
-    for (std::size_t i = 44; i < 48; ++i) copy[i] = '\0';
-    for (std::size_t i = 64; i < 68; ++i) copy[i] = '\0';
-    for (std::size_t i = 84; i < 100; ++i) copy[i] = '\0';
+    const std::pair<std::size_t, std::size_t> zeroed[] = {{44, 48}, {64, 68}, {84, 100}};
+    for (const auto& field : zeroed)
+        for (std::size_t i = field.first; i < field.second && i < copy.size(); ++i) copy[i] = '\0';
     const auto digest = Md5(copy);
     return HexText(digest.data(), digest.size());
 }

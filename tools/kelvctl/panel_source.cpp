@@ -4,7 +4,7 @@
 #include "edid.h"
 #include "edid_source.h"
 #include "icc_panel.h"
-#include "regular_file.h"
+#include "safe_files.h"
 
 namespace kelvctl {
 
@@ -12,6 +12,12 @@ namespace {
 constexpr std::size_t kMaxEdidBytes = 32768;
 constexpr std::size_t kMaxProfileBytes = 64u << 20;
 const char kAuto[] = "auto";
+
+// The EDID and profile parsers take bytes.
+std::vector<uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+    const std::string bytes = ReadRegularFile(path, maxBytes);
+    return {bytes.begin(), bytes.end()};
+}
 
 std::string ConnectorList(const std::vector<ConnectedEdid>& found) {
     std::string list;
@@ -54,7 +60,7 @@ PanelSource PanelFromEdidBytes(const std::vector<uint8_t>& bytes, const std::str
     return {panel, "edid", origin};
 }
 
-PanelSource PanelFromEdidFile(const std::string& path) { return PanelFromEdidBytes(ReadRegularFile(path, kMaxEdidBytes), path); }
+PanelSource PanelFromEdidFile(const std::string& path) { return PanelFromEdidBytes(ReadFileBytes(path, kMaxEdidBytes), path); }
 
 PanelSource PanelFromConnectedEdid(const std::string& choice) {
     const std::vector<ConnectedEdid> found = FindConnectedEdids();
@@ -73,7 +79,7 @@ PanelSource PanelFromConnectedEdid(const std::string& choice) {
 }
 
 PanelSource PanelFromIccFile(const std::string& path) {
-    return {PanelFromIcc(ReadRegularFile(path, kMaxProfileBytes), path).panel, "icc", path};
+    return {PanelFromIcc(ReadFileBytes(path, kMaxProfileBytes), path).panel, "icc", path};
 }
 
 PanelSource LoadPanelSource(const Options& options) {

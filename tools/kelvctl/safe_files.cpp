@@ -276,57 +276,79 @@ void OutputFile::CommitAsIs() {
     RenameOverTarget();
 }
 
-std::string ReadRegularFile(const std::string& path) {
+namespace {
+
+[[noreturn]] void NotARegularFile(const std::string& path, bool folder) {
+    throw InputError(path + (folder ? ": is a folder, not a regular file" : ": is not a regular file"));
+}
+
+// Closes the file being read on every way out, an exception among them.
+class ReadHandle {
+public:
+#if defined(_WIN32)
+    explicit ReadHandle(HANDLE handle) : handle_(handle) {}
+    ~ReadHandle() { CloseHandle(handle_); }
+#else
+    explicit ReadHandle(int fd) : handle_(fd) {}
+    ~ReadHandle() { close(handle_); }
+#endif
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+
+private:
+#if defined(_WIN32)
+    HANDLE handle_;
+#else
+    int handle_;
+#endif
+};
+
+void AppendBounded(std::string& bytes, const char* chunk, std::size_t got, const std::string& path,
+                   std::size_t maxBytes) {
+    if (got > maxBytes - bytes.size())
+        throw InputError(path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    bytes.append(chunk, got);
+}
+
+}  // namespace
+
+// Read in chunks to the end, whatever size the file reports: the EDID files
+// of /sys give 0 or 4096 as their size and hold 128 bytes or more.
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    char chunk[65536];
 #if defined(_WIN32)
     HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        if (KindOfPath(path) == PathKind::Directory) throw InputError(path + ": is a folder, not a file");
+        if (KindOfPath(path) == PathKind::Directory) NotARegularFile(path, true);
         throw InputError(path + ": cannot open the file for reading: " + LastErrorText());
     }
-    std::string bytes;
-    bool ok = GetFileType(file) == FILE_TYPE_DISK;
-    const std::string notFile = path + ": is not a regular file";
-    LARGE_INTEGER size;
-    ok = ok && GetFileSizeEx(file, &size) != 0 && size.QuadPart < (1LL << 31);
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            DWORD got = 0;
-            ok = ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done), &got, nullptr) != 0 && got > 0;
-            done += got;
-        }
+    const ReadHandle closer(file);
+    if (GetFileType(file) != FILE_TYPE_DISK) NotARegularFile(path, false);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, chunk, sizeof(chunk), &got, nullptr))
+            throw InputError(path + ": read error: " + LastErrorText());
+        if (got == 0) break;
+        AppendBounded(bytes, chunk, got, path, maxBytes);
     }
-    CloseHandle(file);
-    if (!ok) throw InputError(notFile + " kelvctl can read");
-    return bytes;
 #else
     // O_NONBLOCK: a pipe or device named by mistake is refused, not waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw InputError(path + ": cannot open the file for reading: " + LastErrorText());
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const bool folder = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-        close(fd);
-        throw InputError(path + (folder ? ": is a folder, not a file" : ": is not a regular file"));
-    }
-    std::string bytes;
-    char buffer[65536];
+    const ReadHandle closer(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) NotARegularFile(path, S_ISDIR(info.st_mode));
     for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof(buffer));
+        const ssize_t got = read(fd, chunk, sizeof(chunk));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const std::string reason = LastErrorText();
-            close(fd);
-            throw InputError(path + ": read error: " + reason);
-        }
+        if (got < 0) throw InputError(path + ": read error: " + LastErrorText());
         if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        AppendBounded(bytes, chunk, static_cast<std::size_t>(got), path, maxBytes);
     }
-    close(fd);
-    return bytes;
 #endif
+    return bytes;
 }
 
 void CreatePrivateFolder(const std::string& path) {

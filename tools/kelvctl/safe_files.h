@@ -3,6 +3,7 @@
 // link, never over a directory; nothing is deleted first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -62,10 +63,15 @@ private:
     unsigned mode_ = 0;
 };
 
-// The bytes of a regular file (a link is followed); InputError for a
-// missing file, a folder, a device or a pipe, which is refused without
-// waiting on it.
-std::string ReadRegularFile(const std::string& path);
+// The most ReadRegularFile reads unless told otherwise; every file kelvctl
+// reads (profiles, logs, panels, saved ramps) is far smaller.
+constexpr std::size_t kMaxRegularFileBytes = std::size_t(1) << 30;
+
+// The bytes of a regular file (a link is followed), read to its end whatever
+// size it reports; InputError for a missing file, a folder, a device or a
+// pipe, which is refused without waiting on it, and for a file of more than
+// maxBytes.
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes = kMaxRegularFileBytes);
 
 // Creates one folder readable by the user only (0700 on POSIX, a
 // protected access list for the user and SYSTEM on Windows); when it exists

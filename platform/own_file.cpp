@@ -1,0 +1,121 @@
+// The library's own files on top of RegularFile. Only the native spelling
+// of an open and the making of a stdio stream differ between platforms.
+#include "platform/own_file.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kelvapi::platform {
+
+namespace {
+
+enum class Disposition { Existing, CreateNew, OpenAlways };
+
+// Write access with the sharing of the C library's fopen, so other readers
+// of the log see no change; a new file is open to what the umask allows, as
+// fopen makes it.
+NativeOpen ForWriting(Disposition disposition) {
+    NativeOpen how;
+#if defined(_WIN32)
+    how.access = GENERIC_WRITE;
+    how.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    how.disposition = disposition == Disposition::CreateNew    ? CREATE_NEW
+                      : disposition == Disposition::OpenAlways ? OPEN_ALWAYS
+                                                               : OPEN_EXISTING;
+#else
+    how.flags = O_WRONLY | (disposition == Disposition::CreateNew    ? O_CREAT | O_EXCL
+                            : disposition == Disposition::OpenAlways ? O_CREAT
+                                                                     : 0);
+    how.createMode = 0666;
+#endif
+    return how;
+}
+
+NativeOpen ForAppending(OwnFileOpen how) {
+    NativeOpen open = ForWriting(how == OwnFileOpen::CreateNew ? Disposition::CreateNew : Disposition::Existing);
+#if !defined(_WIN32)
+    open.flags |= O_APPEND;
+#endif
+    return open;
+}
+
+// Text mode, as fopen(..., "a") gives: on Windows every "\n" is stored as
+// CR LF. The stream owns the file from here on.
+UniqueFile AppendStream(RegularFile& file) {
+#if defined(_WIN32)
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.handle()), _O_TEXT | _O_APPEND | _O_WRONLY);
+    if (fd == -1) return nullptr;
+    file.ReleaseHandle();  // the descriptor owns the handle now
+    UniqueFile stream(_fdopen(fd, "a"));
+    if (stream == nullptr) _close(fd);
+#else
+    UniqueFile stream(fdopen(file.fd(), "a"));
+    if (stream != nullptr) file.ReleaseFd();
+#endif
+    return stream;
+}
+
+OwnFileOutcome OutcomeOf(OpenStatus status) {
+    switch (status) {
+        case OpenStatus::kOk: return OwnFileOutcome::Opened;
+        case OpenStatus::kMissing: return OwnFileOutcome::Missing;
+        case OpenStatus::kExists: return OwnFileOutcome::Exists;
+        case OpenStatus::kNotRegular: return OwnFileOutcome::Refused;
+        case OpenStatus::kDenied: return OwnFileOutcome::Denied;
+        case OpenStatus::kFailed: break;
+    }
+    return OwnFileOutcome::Failed;
+}
+
+}  // namespace
+
+OwnFileOutcome OpenOwnFile(const NativePath& path, const NativeOpen& how, RegularFile& file) {
+    NativeOpen withoutFollowing = how;
+    withoutFollowing.noFollow = true;
+    const OwnFileOutcome outcome = OutcomeOf(file.Open(path, withoutFollowing));
+    if (outcome != OwnFileOutcome::Opened) return outcome;
+    if (file.HasSingleLink()) return OwnFileOutcome::Opened;
+    file.Close();
+    return OwnFileOutcome::Refused;
+}
+
+UniqueFile OpenOwnFileForAppend(const char* path, OwnFileOpen how, OwnFileOutcome& outcome) {
+    NativePath nativePath;
+    RegularFile file;
+    outcome = NativePathFromNarrow(path, &nativePath) ? OpenOwnFile(nativePath, ForAppending(how), file)
+                                                      : OwnFileOutcome::Failed;
+    if (outcome != OwnFileOutcome::Opened) return nullptr;
+    UniqueFile stream = AppendStream(file);
+    if (stream == nullptr) outcome = OwnFileOutcome::Failed;
+    return stream;
+}
+
+OwnFileOutcome CreateOrTruncateOwnFile(const char* path) {
+    NativePath nativePath;
+    if (!NativePathFromNarrow(path, &nativePath)) return OwnFileOutcome::Failed;
+    // Opened without truncating: what is at the path is checked before
+    // anything is lost.
+    RegularFile file;
+    const OwnFileOutcome outcome = OpenOwnFile(nativePath, ForWriting(Disposition::OpenAlways), file);
+    if (outcome != OwnFileOutcome::Opened) return outcome;
+    // An empty log needs no truncate; a long one costs what the file system
+    // takes to free its blocks, and no more.
+    uint64_t size = 0;
+    if (!file.Size(&size)) return OwnFileOutcome::Failed;
+    if (size != 0 && !file.Truncate(0)) return OwnFileOutcome::Failed;
+    return OwnFileOutcome::Opened;
+}
+
+}  // namespace kelvapi::platform
