@@ -25,11 +25,13 @@ enum class Disposition { Existing, CreateNew, OpenAlways };
 
 // Write access with the sharing of the C library's fopen, so other readers
 // of the log see no change; a new file is open to what the umask allows, as
-// fopen makes it.
+// fopen makes it. On Windows the handle also reads the attributes: the
+// regular-file and link-count checks query them through the handle, which
+// GENERIC_WRITE alone does not allow.
 NativeOpen ForWriting(Disposition disposition) {
     NativeOpen how;
 #if defined(_WIN32)
-    how.access = GENERIC_WRITE;
+    how.access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
     how.share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     how.disposition = disposition == Disposition::CreateNew    ? CREATE_NEW
                       : disposition == Disposition::OpenAlways ? OPEN_ALWAYS
