@@ -39,6 +39,10 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
     return StatusOf(platform::RewriteFileDurably(target, bytes.data(), bytes.size(), kActiveHooks).status);
 }
 
+Status ReplaceFileAtomically(const NativePath& target, const std::vector<platform::ByteSpan>& pieces) {
+    return StatusOf(platform::RewriteFileFromPieces(target, pieces.data(), pieces.size(), kActiveHooks).status);
+}
+
 void RecoverInterruptedEdit(const NativePath& target) {
     platform::RecoverInterruptedRewrite(target);
     platform::RemoveLeftoverTempFiles(platform::ResolvedPath(target));

@@ -16,6 +16,8 @@ namespace ravoprofyle {
 // kErrTempCreate, kErrTempWrite or kErrReplace on failure; the
 // original then keeps its content and the temporary file is removed.
 Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes);
+// The new content as pieces, written in order.
+Status ReplaceFileAtomically(const NativePath& target, const std::vector<kelvapi::platform::ByteSpan>& pieces);
 
 // Before an edit reads the file: undoes an in-place edit that was killed
 // half-way (its journal is put back) and removes the temporary files of
