@@ -44,8 +44,9 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<platfor
 }
 
 void RecoverInterruptedEdit(const NativePath& target) {
+    // The leftover temporary files of gone writers are removed by the
+    // rewrite itself, before it makes its own: one scan of the folder.
     platform::RecoverInterruptedRewrite(target);
-    platform::RemoveLeftoverTempFiles(platform::ResolvedPath(target));
 }
 
 }  // namespace ravoprofyle
