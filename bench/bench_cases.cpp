@@ -1,10 +1,13 @@
 #include "bench_cases.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include "siblings/ravoprofyle/md5.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 
@@ -43,6 +46,63 @@ const SampleSpec kSamples[] = {
     {"432KB", "/usr/share/color/icc/ITULab.icc"},        // icc-profiles-free, 431,756 bytes
 };
 
+// The large sample: the colord sRGB profile (it carries a profile ID) with a
+// private tag that brings it to 4 MiB.
+constexpr const char* kLargeLabel = "4MB";
+constexpr std::size_t kLargeSize = std::size_t{4} << 20;
+constexpr const char* kLargeBase = "20KB";
+
+uint32_t GetU32(const std::string& bytes, std::size_t at) {
+    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | uint32_t{static_cast<uint8_t>(bytes[at + 3])};
+}
+
+void PutU32(std::string& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+bool HasProfileId(const std::string& bytes) {
+    for (std::size_t i = 84; i < 100; ++i)
+        if (bytes[i] != 0) return true;
+    return false;
+}
+
+// `profile` with one more tag table entry (every block moves 12 bytes on)
+// and a 'data' tag of a private signature filling it up to `total` bytes;
+// the profile ID recomputed when it had one.
+std::string WithLargePrivateTag(const std::string& profile, std::size_t total) {
+    const uint32_t count = GetU32(profile, 128);
+    const std::size_t tableEnd = 132 + std::size_t{count} * 12;
+    std::string out = profile.substr(0, tableEnd);
+    PutU32(out, 128, count + 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::size_t offsetAt = 136 + std::size_t{i} * 12;
+        PutU32(out, offsetAt, GetU32(out, offsetAt) + 12);
+    }
+    out.append(12, '\0');
+    out += profile.substr(tableEnd);
+    out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
+    const std::size_t tagAt = out.size();
+    const std::size_t tagSize = total - tagAt;
+    PutU32(out, tableEnd, 0x6B76627Au);  // 'kvbz', a private signature
+    PutU32(out, tableEnd + 4, static_cast<uint32_t>(tagAt));
+    PutU32(out, tableEnd + 8, static_cast<uint32_t>(tagSize));
+    out += "data";
+    out.append(4, '\0');
+    for (std::size_t i = 8; i < tagSize; ++i) out.push_back(static_cast<char>(i * 7));
+    PutU32(out, 0, static_cast<uint32_t>(out.size()));
+    if (HasProfileId(profile)) {
+        std::string hashed = out;
+        std::fill(hashed.begin() + 44, hashed.begin() + 48, '\0');
+        std::fill(hashed.begin() + 64, hashed.begin() + 68, '\0');
+        std::fill(hashed.begin() + 84, hashed.begin() + 100, '\0');
+        const ravoprofyle::Md5Digest id =
+            ravoprofyle::ComputeMd5(reinterpret_cast<const uint8_t*>(hashed.data()), hashed.size());
+        std::copy(id.begin(), id.end(), out.begin() + 84);
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* VendorLabel(int vendor) { return vendor >= 0 && vendor < 6 ? kVendorLabels[vendor] : "?"; }
@@ -60,10 +120,13 @@ BenchContext::BenchContext()
         sample.source = kelvapi::test::HostPathOf(spec.path);
         sample.bytes = kelvapi::test::ReadFileBytes(sample.source);
         if (sample.bytes.empty()) throw std::runtime_error("sample profile missing: " + sample.source);
+        sample.hasProfileId = HasProfileId(sample.bytes);
         sample.work = workFolder_ + sample.label + ".icc";
         profiles_.push_back(sample);
         FreshCopy(static_cast<int>(profiles_.size()) - 1);
     }
+    for (const ProfileSample& sample : std::vector<ProfileSample>(profiles_))
+        if (sample.label == kLargeBase) AddLargeSample(sample);
     exports_ = std::make_unique<KelvapiExports>(install_.Library());
 
     // The settings a host fills for a 4500 K call (kelvctl does the same).
@@ -78,6 +141,20 @@ BenchContext::BenchContext()
     std::memcpy(settings_.panelXYZ, kPanelXyz, sizeof(kPanelXyz));
     settings_.UIGain = kKelvin;
     settings_.lutDcModeScale = 1.0;
+}
+
+void BenchContext::AddLargeSample(const ProfileSample& base) {
+    ProfileSample sample;
+    sample.label = kLargeLabel;
+    sample.bytes = WithLargePrivateTag(base.bytes, kLargeSize);
+    sample.hasProfileId = HasProfileId(sample.bytes);
+    // Made once; the plain copy reads it from here as it reads the
+    // installed profiles.
+    sample.source = workFolder_ + sample.label + "-source.icc";
+    kelvapi::test::WriteFileBytes(sample.source, sample.bytes);
+    sample.work = workFolder_ + sample.label + ".icc";
+    profiles_.push_back(sample);
+    FreshCopy(static_cast<int>(profiles_.size()) - 1);
 }
 
 std::vector<CallCase> BenchContext::Cases() const {

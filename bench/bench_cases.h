@@ -22,6 +22,7 @@ struct ProfileSample {
     std::string source;  // the installed profile, never written
     std::string work;    // the copy the calls edit
     std::string bytes;   // the source's content, for fresh copies
+    bool hasProfileId = false;  // bytes 84-99 not all zero: each edit recomputes the MD5
 };
 
 struct CallCase {
@@ -78,6 +79,8 @@ private:
     uint16_t factoryOut_[3][256] = {};
     MHC2Matrix matrix_{};
     std::string noProfile_;
+
+    void AddLargeSample(const ProfileSample& base);
 };
 
 const char* VendorLabel(int vendor);

@@ -1,12 +1,16 @@
 #include "bench_report.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "least_maths.h"
 
 namespace kelvbench {
 
 namespace {
 
-const char* const kReferences[] = {"lcms2", "copy", "durable"};
+const char* const kReferences[] = {"lcms2", "copy", "durable", "profile-edit"};
 
 bool Find(const Timings& timings, const std::string& name, double& ns) {
     const auto it = timings.find(name);
@@ -53,6 +57,67 @@ void PrintRatioTable(const BenchContext& context, const std::vector<CallCase>& c
     }
 }
 
+// What the bound of a call is made of, each part timed in the same run.
+struct BoundParts {
+    std::vector<std::string> maths;  // least-maths benchmarks, each once
+    int edits = 0;                   // profile edits: one "profile-edit/<size>" each
+};
+
+BoundParts PartsOf(const CallCase& c) {
+    BoundParts parts;
+    switch (c.kind) {
+        case CallKind::RampNoGamut: parts.maths = {LeastMathsName(AreaOfVendor(VendorLabel(c.vendor)))}; break;
+        case CallKind::RampGamut:
+            // The description and the MHC2 tag: two edits of the profile.
+            parts.maths = {LeastMathsName(AreaOfVendor(VendorLabel(c.vendor))), kGamutMatrixName};
+            parts.edits = 2;
+            break;
+        case CallKind::Factory: parts.maths = {LeastMathsName(ResultArea::Ramp16)}; break;
+        case CallKind::CreateGamutMapping:
+            parts.maths = {kGamutMatrixName};
+            parts.edits = 1;
+            break;
+        case CallKind::CheckIcmHeader: break;  // the header read is in the floor
+    }
+    return parts;
+}
+
+// Each call beside its bound: the floor, plus the least maths, plus one
+// least profile edit (whole read, MD5 pass when the profile has an ID,
+// durable replace) per edit the call makes.
+void PrintBoundTable(const BenchContext& context, const std::vector<CallCase>& cases, const Timings& timings) {
+    std::printf("\n%-30s %12s %12s %10s %10s %12s %11s %11s\n", "bound: call", "ours us", "floor us", "maths us",
+                "edits us", "bound us", "ours/bound", "ours/floor");
+    for (const CallCase& c : cases) {
+        double ours = 0.0;
+        double floor = 0.0;
+        if (!Find(timings, OursName(c), ours) || !Find(timings, FloorName(c), floor)) continue;
+        const BoundParts parts = PartsOf(c);
+        double maths = 0.0;
+        double edits = 0.0;
+        bool complete = true;
+        for (const std::string& name : parts.maths) {
+            double ns = 0.0;
+            complete &= Find(timings, name, ns);
+            maths += ns;
+        }
+        if (parts.edits > 0) {
+            double ns = 0.0;
+            const ProfileSample& p = context.profiles()[static_cast<std::size_t>(c.profile)];
+            complete &= Find(timings, ReferenceName("profile-edit", p), ns);
+            edits = parts.edits * ns;
+        }
+        if (!complete) {
+            std::printf("%-30s %12.1f %12.1f %10s %10s %12s %11s %11.2f\n", c.name.c_str(), ours / 1000.0,
+                        floor / 1000.0, "-", "-", "-", "-", ours / floor);
+            continue;
+        }
+        const double bound = floor + maths + edits;
+        std::printf("%-30s %12.1f %12.1f %10.1f %10.1f %12.1f %11.2f %11.2f\n", c.name.c_str(), ours / 1000.0,
+                    floor / 1000.0, maths / 1000.0, edits / 1000.0, bound / 1000.0, ours / bound, ours / floor);
+    }
+}
+
 // Growth from the first (smallest) profile to the last (largest): the time
 // at the largest over the time at the smallest, for our calls and for each
 // reference.
@@ -85,6 +150,7 @@ std::string ReferenceName(const char* reference, const ProfileSample& profile) {
 
 void PrintComparison(const BenchContext& context, const std::vector<CallCase>& cases, const Timings& timings) {
     PrintRatioTable(context, cases, timings);
+    PrintBoundTable(context, cases, timings);
     PrintGrowthTable(context, cases, timings);
     std::fflush(stdout);
 }

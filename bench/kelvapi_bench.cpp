@@ -97,6 +97,9 @@ void RegisterReferences(BenchContext& context, int profile) {
         ReferenceName("copy", p), [] {}, [&p] { return PlainCopy(p.source, p.work); });
     RegisterReference(
         ReferenceName("durable", p), [] {}, [&p] { return DurableReplace(p.bytes, p.work); });
+    RegisterReference(
+        ReferenceName("profile-edit", p), [&context, profile] { context.FreshCopy(profile); },
+        [&p] { return LeastProfileEdit(p.work, p.hasProfileId); });
 }
 
 // The floor's operations one at a time, to show which of them its time is.

@@ -154,6 +154,9 @@ bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases)
         ok &= runner.Run(ReferenceName("copy", sample), nullptr, [&] { return PlainCopy(sample.source, sample.work); });
         ok &= runner.Run(ReferenceName("durable", sample), nullptr,
                          [&] { return DurableReplace(sample.bytes, sample.work); });
+        ok &= runner.Run(
+            ReferenceName("profile-edit", sample), [&] { context.FreshCopy(p); },
+            [&] { return LeastProfileEdit(sample.work, sample.hasProfileId); });
     }
     return ok;
 }

@@ -119,6 +119,31 @@ double ComputeLeastMaths(ResultArea area, const double (&panelXyz)[12], double k
     return sum;
 }
 
+double ComputeGamutMatrix(const double (&panelXyz)[12]) {
+    // sRGB: x, y of red, green, blue; D65 white.
+    const double xy[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+    const double white[3] = {0.3127 / 0.3290, 1.0, (1.0 - 0.3127 - 0.3290) / 0.3290};
+    Mat3 unscaled;
+    for (int c = 0; c < 3; ++c) {
+        unscaled[0][c] = xy[c][0] / xy[c][1];
+        unscaled[1][c] = 1.0;
+        unscaled[2][c] = (1.0 - xy[c][0] - xy[c][1]) / xy[c][1];
+    }
+    double scale[3] = {};
+    if (!Solve3(unscaled, white, scale)) return -1.0;
+    Mat3 panel;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) panel[r][c] = panelXyz[3 * c + r];
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double column[3] = {unscaled[0][c] * scale[c], unscaled[1][c] * scale[c], unscaled[2][c] * scale[c]};
+        double solved[3] = {};
+        if (!Solve3(panel, column, solved)) return -1.0;
+        sum += solved[0] + solved[1] + solved[2];
+    }
+    return sum;
+}
+
 void PrintNoGamutBounds(const Timings& timings) {
     std::printf("\n%-12s %12s %12s %14s %12s %12s %11s\n", "call", "ours us", "floor us", "least maths us",
                 "bound us", "ours/bound", "ours/floor");

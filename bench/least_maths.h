@@ -25,6 +25,12 @@ double ComputeLeastMaths(ResultArea area, const double (&panelXyz)[12], double k
 // "least-maths/<area>" for the timing.
 std::string LeastMathsName(ResultArea area);
 
+// The least maths of a gamut: the sRGB primaries' RGB-to-XYZ matrix (one
+// 3x3 solve for the white) and the panel's matrix inverted onto it (three
+// solves). Returns a value derived from every entry.
+double ComputeGamutMatrix(const double (&panelXyz)[12]);
+constexpr const char* kGamutMatrixName = "least-maths/gamut-matrix";
+
 // The no-gamut ramp calls beside their floors and bounds: bound = floor of
 // the call + the least maths of its area, both timed in the same run.
 void PrintNoGamutBounds(const Timings& timings);

@@ -74,6 +74,10 @@ std::vector<ExtraBenchmark> PlainCallExtras(BenchContext& context, FloorCall& fl
                               return sink > 0.0;
                           }});
     }
+    extras.push_back({kGamutMatrixName, nullptr, [] {
+                          volatile double sink = ComputeGamutMatrix(kBenchPanelXyz);
+                          return sink > 0.0;
+                      }});
 #if defined(_WIN32)
     extras.push_back({"floor-piece/icacls-start", nullptr, [&floor] {
                           floor.StartIcacls();

@@ -1,6 +1,7 @@
 // The plainest way to rewrite a profile: copy its bytes to another file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kelvbench {
@@ -14,5 +15,11 @@ bool PlainCopy(const std::string& source, const std::string& destination);
 // the destination (and, on POSIX, the folder flushed). The profile library
 // rewrites a profile this way on every edit.
 bool DurableReplace(const std::string& bytes, const std::string& destination);
+bool DurableReplace(const char* data, std::size_t size, const std::string& destination);
+
+// The least one profile edit costs, for the bound: one whole read of the
+// file (open, size, read, close), an MD5 pass over it when the profile
+// carries an ID, and one durable replace of the same length.
+bool LeastProfileEdit(const std::string& path, bool hasProfileId);
 
 }  // namespace kelvbench

@@ -144,15 +144,22 @@ void RemoveTemp(const NativePath& temp, const RewriteHooks* hooks) {
     if (!Fails(hooks, RewriteStep::kRemoveTemp)) RemoveFileAt(temp);
 }
 
-bool WriteAllChunked(const RegularFile& file, const uint8_t* data, std::size_t size, const RewriteHooks* hooks) {
-    std::size_t done = 0;
-    do {
-        if (Fails(hooks, RewriteStep::kWrite)) return false;
-        const std::size_t chunk = std::min(size - done, kChunk * 64);
-        if (!file.WriteAt(done, data + done, chunk)) return false;
-        done += chunk;
-    } while (done < size);
-    return true;
+// The new content: its pieces in order, and its length.
+struct Content {
+    const ByteSpan* pieces;
+    std::size_t count;
+    uint64_t size;
+};
+
+uint64_t HashOf(const Content& content) {
+    Fnv64 hash;
+    for (std::size_t i = 0; i < content.count; ++i) hash.Add(content.pieces[i].data, content.pieces[i].size);
+    return hash.value;
+}
+
+bool WriteContent(const RegularFile& file, const Content& content, const RewriteHooks* hooks) {
+    if (Fails(hooks, RewriteStep::kWrite)) return false;
+    return file.WriteGatherAt(0, content.pieces, content.count);
 }
 
 bool PathBytes(const NativePath& path, std::vector<uint8_t>* out) {
@@ -358,7 +365,7 @@ bool PutJournalBack(const RegularFile& journal, const JournalHeader& header, con
            file.Flush();
 }
 
-RewriteReport InPlace(const NativePath& target, const uint8_t* data, std::size_t size, const RewriteHooks* hooks) {
+RewriteReport InPlace(const NativePath& target, const Content& content, const RewriteHooks* hooks) {
     RewriteReport report;
     report.inPlace = true;
     NativePath journalPath;
@@ -372,11 +379,12 @@ RewriteReport InPlace(const NativePath& target, const uint8_t* data, std::size_t
     // can be neither replaced nor rewritten.
     if (opened != OpenStatus::kOk) return {RewriteStatus::kReplace, true};
 
-    const RewriteStatus journaled = WriteJournal(journalPath, target, file, size, HashOf(data, size), hooks);
+    const RewriteStatus journaled = WriteJournal(journalPath, target, file, content.size, HashOf(content), hooks);
     if (journaled != RewriteStatus::kOk) return {journaled, true};
 
-    const bool written = !Fails(hooks, RewriteStep::kInPlaceWrite) && file.WriteAt(0, data, size) &&
-                         file.Truncate(size) && file.Flush();
+    const bool written = !Fails(hooks, RewriteStep::kInPlaceWrite) &&
+                         file.WriteGatherAt(0, content.pieces, content.count) && file.Truncate(content.size) &&
+                         file.Flush();
     if (!written) {
         // Undo at once; if even that fails, the journal stays for the next call.
         RegularFile journal;
@@ -473,6 +481,14 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
 
 RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, std::size_t size,
                                  const RewriteHooks* hooks) {
+    const ByteSpan whole{data, size};
+    return RewriteFileFromPieces(target, &whole, 1, hooks);
+}
+
+RewriteReport RewriteFileFromPieces(const NativePath& target, const ByteSpan* pieces, std::size_t count,
+                                    const RewriteHooks* hooks) {
+    Content content{pieces, count, 0};
+    for (std::size_t i = 0; i < count; ++i) content.size += pieces[i].size;
     const NativePath path = ResolvedPath(target);
     RemoveLeftoverTempFiles(path);
 
@@ -486,7 +502,7 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     const bool haveOriginal = found == OpenStatus::kOk;
     uint64_t links = 1;
     // A second link would keep the old bytes after a replace.
-    if (haveOriginal && original.LinkCount(&links) && links > 1) return InPlace(path, data, size, hooks);
+    if (haveOriginal && original.LinkCount(&links) && links > 1) return InPlace(path, content, hooks);
 
     if (Fails(hooks, RewriteStep::kTempCreate)) return {RewriteStatus::kTempCreate, false};
     NativePath temp;
@@ -499,17 +515,17 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     }
     // The folder does not let this user create files: the file itself may
     // still be writable.
-    if (created == OpenStatus::kDenied && haveOriginal) return InPlace(path, data, size, hooks);
+    if (created == OpenStatus::kDenied && haveOriginal) return InPlace(path, content, hooks);
     if (created != OpenStatus::kOk) return {RewriteStatus::kTempCreate, false};
 
     if (haveOriginal && !GiveMetadata(original, file)) {
         file.Close();
         RemoveFileAt(temp);
-        return InPlace(path, data, size, hooks);
+        return InPlace(path, content, hooks);
     }
     original.Close();
 
-    const bool written = WriteAllChunked(file, data, size, hooks) && !Fails(hooks, RewriteStep::kFlush) && file.Flush();
+    const bool written = WriteContent(file, content, hooks) && !Fails(hooks, RewriteStep::kFlush) && file.Flush();
     const bool closed = file.Close() && !Fails(hooks, RewriteStep::kClose);
     if (!written || !closed) {
         RemoveTemp(temp, hooks);
@@ -517,12 +533,12 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
     }
     if (haveOriginal && !GiveMetadataByPath(path, temp)) {
         RemoveTemp(temp, hooks);
-        return InPlace(path, data, size, hooks);
+        return InPlace(path, content, hooks);
     }
 
     switch (ReplaceOriginal(temp, path, hooks)) {
         case ReplaceOutcome::kDone: FlushFolder(FolderOf(path)); return {RewriteStatus::kOk, false};
-        case ReplaceOutcome::kTryInPlace: RemoveTemp(temp, hooks); return InPlace(path, data, size, hooks);
+        case ReplaceOutcome::kTryInPlace: RemoveTemp(temp, hooks); return InPlace(path, content, hooks);
         case ReplaceOutcome::kFailed: break;
     }
     // The temporary file is removed only while the original is still there:

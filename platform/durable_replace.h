@@ -65,6 +65,12 @@ struct RewriteReport {
 RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, std::size_t size,
                                  const RewriteHooks* hooks = nullptr);
 
+// The same with the new content given as pieces, written in order with
+// gathered writes: a caller that builds a file from parts of another never
+// joins them into one buffer.
+RewriteReport RewriteFileFromPieces(const NativePath& target, const ByteSpan* pieces, std::size_t count,
+                                    const RewriteHooks* hooks = nullptr);
+
 enum class JournalRecovery {
     kNone,      // no journal for this file
     kCleared,   // a journal that needed nothing (complete or stale) was removed

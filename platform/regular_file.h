@@ -42,6 +42,13 @@ enum class OpenStatus {
     kFailed,       // any other failure
 };
 
+// A piece of a file's content held elsewhere in memory, for writing a file
+// from several buffers without joining them first.
+struct ByteSpan {
+    const uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
 // Where two paths name one file: device and inode on POSIX, volume serial
 // and file index on Windows.
 struct FileIdentity {
@@ -107,6 +114,9 @@ public:
     bool ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const;
     // The whole range or false: a short write is a failure.
     bool WriteAt(uint64_t offset, const void* data, std::size_t size) const;
+    // The pieces one after the other from `offset` (gathered writes where the
+    // platform has them), all of them or false.
+    bool WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const;
     bool Truncate(uint64_t size) const;
     bool Flush() const;
     // Reports a failed close (a late write error of some file systems).

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace kelvapi::platform {
 
@@ -157,6 +159,36 @@ bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) c
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const {
+    // At most this many pieces per call (IOV_MAX is 1024 on Linux and the BSDs).
+    constexpr std::size_t kMaxPiecesPerCall = 1024;
+    std::vector<iovec> batch;
+    std::size_t next = 0;
+    std::size_t skip = 0;  // bytes of pieces[next] already written
+    while (next < count) {
+        batch.clear();
+        for (std::size_t i = next; i < count && batch.size() < kMaxPiecesPerCall; ++i) {
+            const std::size_t from = i == next ? skip : 0;
+            if (pieces[i].size > from)
+                batch.push_back({const_cast<uint8_t*>(pieces[i].data) + from, pieces[i].size - from});
+        }
+        if (batch.empty()) return true;
+        const ssize_t n = pwritev(fd_, batch.data(), static_cast<int>(batch.size()), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        offset += static_cast<uint64_t>(n);
+        // Move past what was written, whole pieces first.
+        std::size_t left = static_cast<std::size_t>(n);
+        while (next < count && left >= pieces[next].size - skip) {
+            left -= pieces[next].size - skip;
+            skip = 0;
+            ++next;
+        }
+        skip += left;
     }
     return true;
 }

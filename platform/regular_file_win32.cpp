@@ -166,6 +166,16 @@ bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) c
     return true;
 }
 
+// WriteFileGather takes only page-sized, page-aligned buffers on an
+// unbuffered handle; pieces of any size are written one after the other.
+bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].size != 0 && !WriteAt(offset, pieces[i].data, pieces[i].size)) return false;
+        offset += pieces[i].size;
+    }
+    return true;
+}
+
 bool RegularFile::Truncate(uint64_t size) const {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);

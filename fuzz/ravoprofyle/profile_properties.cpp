@@ -18,12 +18,13 @@ std::vector<uint8_t> TagData(const IccProfile& profile, const TagEntry& tag) {
     return std::vector<uint8_t>(profile.bytes.begin() + tag.offset, profile.bytes.begin() + tag.offset + tag.size);
 }
 
-void CheckProfileId(const std::vector<uint8_t>& original, const std::vector<uint8_t>& out) {
-    const auto zero = [](const std::vector<uint8_t>& bytes) {
-        return std::all_of(bytes.begin() + 84, bytes.begin() + 100, [](uint8_t b) { return b == 0; });
+// `original`: the header of the profile before the rewrite.
+void CheckProfileId(const uint8_t* original, const std::vector<uint8_t>& out) {
+    const auto zero = [](const uint8_t* header) {
+        return std::all_of(header + 84, header + 100, [](uint8_t b) { return b == 0; });
     };
     if (zero(original)) {
-        Check(zero(out), "a profile without an ID got one");
+        Check(zero(out.data()), "a profile without an ID got one");
         return;
     }
     std::vector<uint8_t> hashed = out;
@@ -68,7 +69,7 @@ void CheckRewrite(const IccProfile& before, const std::vector<TagReplacement>& r
     Check(std::equal(before.bytes.begin() + 4, before.bytes.begin() + 84, out.begin() + 4) &&
               std::equal(before.bytes.begin() + 100, before.bytes.begin() + 128, out.begin() + 100),
           "the header changed beyond size and profile ID");
-    CheckProfileId(before.bytes, out);
+    CheckProfileId(before.bytes.data(), out);
 
     // Walk both tables together: kept entries match one for one; a replaced
     // signature appears once, where its first entry was (or at the end).

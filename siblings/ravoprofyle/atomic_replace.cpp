@@ -39,9 +39,14 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
     return StatusOf(platform::RewriteFileDurably(target, bytes.data(), bytes.size(), kActiveHooks).status);
 }
 
+Status ReplaceFileAtomically(const NativePath& target, const std::vector<platform::ByteSpan>& pieces) {
+    return StatusOf(platform::RewriteFileFromPieces(target, pieces.data(), pieces.size(), kActiveHooks).status);
+}
+
 void RecoverInterruptedEdit(const NativePath& target) {
+    // The leftover temporary files of gone writers are removed by the
+    // rewrite itself, before it makes its own: one scan of the folder.
     platform::RecoverInterruptedRewrite(target);
-    platform::RemoveLeftoverTempFiles(platform::ResolvedPath(target));
 }
 
 }  // namespace ravoprofyle

@@ -16,10 +16,12 @@ namespace ravoprofyle {
 // kErrTempCreate, kErrTempWrite or kErrReplace on failure; the
 // original then keeps its content and the temporary file is removed.
 Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes);
+// The new content as pieces, written in order.
+Status ReplaceFileAtomically(const NativePath& target, const std::vector<kelvapi::platform::ByteSpan>& pieces);
 
 // Before an edit reads the file: undoes an in-place edit that was killed
-// half-way (its journal is put back) and removes the temporary files of
-// edits whose process is gone.
+// half-way (its journal is put back). The temporary files of edits whose
+// process is gone are removed when the new file is written.
 void RecoverInterruptedEdit(const NativePath& target);
 
 }  // namespace ravoprofyle

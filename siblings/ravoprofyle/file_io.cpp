@@ -52,7 +52,7 @@ Status ResolvePath(const char* path, NativePath* out) {
     return kOk;
 }
 
-Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out) {
+Status ReadWholeFile(const NativePath& path, ProfileBytes* out) {
     platform::RegularFile file;
     const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));
     if (opened != kOk) return opened;
@@ -60,7 +60,8 @@ Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out) {
     if (!file.Size(&size)) return kErrFileRead;
     if (size > kMaxProfileSize) return kErrFileTooLarge;
 
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    ProfileBytes bytes;
+    bytes.resize(static_cast<std::size_t>(size));  // left uninitialised: the read fills it
     std::size_t done = 0;
     while (done < bytes.size()) {
         std::size_t got = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/regular_file.h"
+#include "siblings/ravoprofyle/byte_buffer.h"
 #include "siblings/ravoprofyle/status.h"
 
 namespace ravoprofyle {
@@ -23,9 +24,11 @@ constexpr uint64_t kMaxProfileSize = 64u * 1024u * 1024u;
 // for a path the code page cannot convert.
 Status ResolvePath(const char* path, NativePath* out);
 
-// The whole file. kErrFileNotFound, kErrNotRegularFile, kErrFileTooLarge or
-// kErrFileRead on failure. Never blocks on a FIFO or device.
-Status ReadWholeFile(const NativePath& path, std::vector<uint8_t>* out);
+// The whole file, in one buffer sized once from the file's length and not
+// cleared before the read. kErrFileNotFound, kErrNotRegularFile,
+// kErrFileTooLarge or kErrFileRead on failure. Never blocks on a FIFO or
+// device.
+Status ReadWholeFile(const NativePath& path, ProfileBytes* out);
 
 // The structure checks of ParseProfile on the file itself, reading only the
 // header and the tag table, whatever the file's size.

@@ -55,7 +55,7 @@ TagEntry TagEntryAt(const uint8_t* entry) {
     return tag;
 }
 
-Status ParseProfile(const std::vector<uint8_t>& file, IccProfile* profile) {
+Status ParseProfile(ProfileBytes&& file, IccProfile* profile) {
     ProfileLayout layout;
     const Status header = CheckHeader(file.data(), file.size(), file.size(), &layout);
     if (header != kOk) return header;
@@ -69,9 +69,14 @@ Status ParseProfile(const std::vector<uint8_t>& file, IccProfile* profile) {
         tags.push_back(tag);
     }
 
-    profile->bytes.assign(file.begin(), file.begin() + layout.declaredSize);
+    file.resize(layout.declaredSize);  // only ever shrinks: no new buffer
+    profile->bytes = std::move(file);
     profile->tags = std::move(tags);
     return kOk;
+}
+
+Status ParseProfile(const std::vector<uint8_t>& file, IccProfile* profile) {
+    return ParseProfile(ProfileBytes(file.begin(), file.end()), profile);
 }
 
 }  // namespace ravoprofyle

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "siblings/ravoprofyle/byte_buffer.h"
 #include "siblings/ravoprofyle/status.h"
 
 namespace ravoprofyle {
@@ -26,7 +27,7 @@ struct TagEntry {
 };
 
 struct IccProfile {
-    std::vector<uint8_t> bytes;  // the profile, cut to its declared size
+    ProfileBytes bytes;          // the profile, cut to its declared size
     std::vector<TagEntry> tags;  // in the order of the file's tag table
 
     uint8_t MajorVersion() const { return bytes[kVersionOffset]; }
@@ -54,8 +55,11 @@ Status CheckTagEntry(const TagEntry& tag, const ProfileLayout& layout);
 // Reads one table entry from the 12 bytes at `entry`.
 TagEntry TagEntryAt(const uint8_t* entry);
 
-// Checks the structure of `file` and fills *profile. Bytes past the
-// declared size are not part of the profile and are dropped.
+// Checks the structure of `file` and fills *profile, which takes over the
+// buffer. Bytes past the declared size are not part of the profile and are
+// dropped. On failure `file` is left as it was.
+Status ParseProfile(ProfileBytes&& file, IccProfile* profile);
+// The same on a copy of `file`.
 Status ParseProfile(const std::vector<uint8_t>& file, IccProfile* profile);
 
 }  // namespace ravoprofyle

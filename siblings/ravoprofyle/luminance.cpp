@@ -10,7 +10,7 @@ namespace {
 bool ReadXyzTagY(const IccProfile& profile, uint32_t signature, double* y) {
     const TagEntry* tag = profile.Find(signature);
     if (tag == nullptr || tag->size < 20) return false;
-    const ByteReader reader(profile.bytes);
+    const ByteReader reader(profile.bytes.data(), profile.bytes.size());
     uint32_t type = 0;
     int32_t raw = 0;
     if (!reader.U32(tag->offset, &type) || type != FourCC("XYZ ") || !reader.S32(uint64_t{tag->offset} + 12, &raw))

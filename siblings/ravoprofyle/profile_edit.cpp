@@ -3,6 +3,8 @@
 #include "siblings/ravoprofyle/atomic_replace.h"
 #include "siblings/ravoprofyle/file_io.h"
 
+#include <utility>
+
 namespace ravoprofyle {
 
 Status CheckProfile(const char* path) {
@@ -20,17 +22,20 @@ Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reser
     if (status != kOk) return status;
 
     RecoverInterruptedEdit(native);
-    std::vector<uint8_t> file;
+    ProfileBytes file;
     if ((status = ReadWholeFile(native, &file)) != kOk) return status;
     IccProfile profile;
-    if ((status = ParseProfile(file, &profile)) != kOk) return status;
+    if ((status = ParseProfile(std::move(file), &profile)) != kOk) return status;
     if ((status = CheckWritable(native)) != kOk) return status;
 
     std::vector<TagReplacement> replacements;
     if ((status = buildTags(profile, &replacements)) != kOk) return status;
-    std::vector<uint8_t> bytes;
-    if ((status = SerialiseProfile(profile, replacements, &bytes, reserve)) != kOk) return status;
-    return ReplaceFileAtomically(native, bytes);
+    // The new file is written from the pieces: the new header and table,
+    // then the original's tag blocks where they lie in `profile` and the new
+    // tags; nothing is joined into a second buffer.
+    SerialisedProfile serialised;
+    if ((status = SerialiseToPieces(profile, replacements, &serialised, reserve)) != kOk) return status;
+    return ReplaceFileAtomically(native, serialised.pieces);
 }
 
 }  // namespace ravoprofyle

@@ -46,60 +46,75 @@ uint64_t AlignUp4(uint64_t value) { return (value + 3) & ~uint64_t{3}; }
 
 }  // namespace
 
-Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
-                        std::vector<uint8_t>* out, uint64_t reserve) {
+Status SerialiseToPieces(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
+                         SerialisedProfile* out, uint64_t reserve) {
+    static const uint8_t kPadding[4] = {0, 0, 0, 0};
     const std::vector<PlannedTag> plan = PlanTable(profile, replacements);
     const uint64_t tableEnd = kTagTableOffset + 4 + plan.size() * uint64_t{kTagEntrySize};
+    if (tableEnd > kMaxProfileSize) return kErrFileTooLarge;
+
+    SerialisedProfile result;
+    result.head.assign(profile.bytes.begin(), profile.bytes.begin() + kHeaderSize);
+    result.head.resize(static_cast<std::size_t>(tableEnd), 0);
+    result.pieces.push_back({nullptr, 0});  // the head, once it is complete
+    uint64_t end = tableEnd;
+    const auto append = [&](const uint8_t* data, std::size_t size) {
+        const uint64_t at = AlignUp4(end);
+        if (at != end) result.pieces.push_back({kPadding, static_cast<std::size_t>(at - end)});
+        if (size != 0) result.pieces.push_back({data, size});
+        end = at + size;
+        return at;
+    };
 
     // New offsets: original blocks first, in their old order, one block per
     // distinct (offset, size) so shared data stays shared; then new data.
     std::map<std::pair<uint32_t, uint32_t>, uint64_t> blockOffsets;
     for (const PlannedTag& tag : plan)
         if (tag.original != nullptr) blockOffsets[{tag.original->offset, tag.original->size}] = 0;
-    uint64_t end = tableEnd;
-    for (auto& block : blockOffsets) {
-        block.second = AlignUp4(end);
-        end = block.second + block.first.second;
-    }
-    std::vector<uint64_t> newDataOffsets;
-    for (const PlannedTag& tag : plan) {
-        if (tag.replacement == nullptr) continue;
-        newDataOffsets.push_back(AlignUp4(end));
-        end = newDataOffsets.back() + tag.replacement->data.size();
-    }
-    end = AlignUp4(end);
-    // The next edit must be able to read the result back.
-    if (end + reserve > kMaxProfileSize) return kErrFileTooLarge;
-
-    std::vector<uint8_t> bytes(profile.bytes.begin(), profile.bytes.begin() + kHeaderSize);
-    bytes.resize(static_cast<std::size_t>(end), 0);
-    PutU32At(&bytes, 0, static_cast<uint32_t>(end));
-    PutU32At(&bytes, kTagTableOffset, static_cast<uint32_t>(plan.size()));
+    for (auto& block : blockOffsets)
+        block.second = append(profile.bytes.data() + block.first.first, block.first.second);
 
     std::size_t entryAt = kTagTableOffset + 4;
-    std::size_t nextNewData = 0;
     for (const PlannedTag& tag : plan) {
         uint64_t offset = 0;
         std::size_t size = 0;
-        const uint8_t* source = nullptr;
         if (tag.original != nullptr) {
             offset = blockOffsets.at({tag.original->offset, tag.original->size});
             size = tag.original->size;
-            source = profile.bytes.data() + tag.original->offset;
         } else {
-            offset = newDataOffsets[nextNewData++];
             size = tag.replacement->data.size();
-            source = tag.replacement->data.data();
+            offset = append(tag.replacement->data.data(), size);
         }
-        // Shared blocks are simply copied twice to the same place.
-        std::copy(source, source + size, bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-        PutU32At(&bytes, entryAt, tag.signature);
-        PutU32At(&bytes, entryAt + 4, static_cast<uint32_t>(offset));
-        PutU32At(&bytes, entryAt + 8, static_cast<uint32_t>(size));
+        PutU32At(&result.head, entryAt, tag.signature);
+        PutU32At(&result.head, entryAt + 4, static_cast<uint32_t>(offset));
+        PutU32At(&result.head, entryAt + 8, static_cast<uint32_t>(size));
         entryAt += kTagEntrySize;
     }
+    append(nullptr, 0);  // the length a multiple of four
+    // The next edit must be able to read the result back.
+    if (end + reserve > kMaxProfileSize) return kErrFileTooLarge;
 
-    if (profile.HasProfileId()) StampProfileId(&bytes);
+    PutU32At(&result.head, 0, static_cast<uint32_t>(end));
+    PutU32At(&result.head, kTagTableOffset, static_cast<uint32_t>(plan.size()));
+    result.pieces.front() = {result.head.data(), result.head.size()};
+    if (profile.HasProfileId()) {
+        const Md5Digest id = ComputeProfileId(result.pieces.data(), result.pieces.size());
+        std::copy(id.begin(), id.end(), result.head.begin() + kProfileIdOffset);
+    }
+    result.size = end;
+    *out = std::move(result);
+    return kOk;
+}
+
+Status SerialiseProfile(const IccProfile& profile, const std::vector<TagReplacement>& replacements,
+                        std::vector<uint8_t>* out, uint64_t reserve) {
+    SerialisedProfile pieces;
+    const Status status = SerialiseToPieces(profile, replacements, &pieces, reserve);
+    if (status != kOk) return status;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(pieces.size));
+    for (const kelvapi::platform::ByteSpan& piece : pieces.pieces)
+        bytes.insert(bytes.end(), piece.data, piece.data + piece.size);
     *out = std::move(bytes);
     return kOk;
 }

@@ -180,6 +180,38 @@ TEST_F(FileSafety, HardLinkedProfileIsEditedInPlaceForEveryLink) {
     EXPECT_FALSE(fs::exists(fs::path(journal))) << "the journal stays after success";
 }
 
+// Many small pieces (more than one gathered write takes), empty ones and a
+// large one, through both ways a rewrite can go.
+TEST_F(FileSafety, RewriteFromPiecesWritesEveryPieceInOrder) {
+    Bytes large(3u << 20);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 7 + 3);
+    Bytes small(4096);
+    for (std::size_t i = 0; i < small.size(); ++i) small[i] = static_cast<uint8_t>(i);
+    std::vector<platform::ByteSpan> pieces;
+    Bytes expected;
+    for (std::size_t i = 0; i < 2500; ++i) {
+        const std::size_t size = i % 5;  // every fifth piece empty
+        pieces.push_back({small.data() + i, size});
+        expected.insert(expected.end(), small.begin() + static_cast<std::ptrdiff_t>(i),
+                        small.begin() + static_cast<std::ptrdiff_t>(i + size));
+        if (i == 1200) {
+            pieces.push_back({large.data(), large.size()});
+            expected.insert(expected.end(), large.begin(), large.end());
+        }
+    }
+    for (const bool hardLinked : {false, true}) {
+        const fs::path folder = FreshFolder("safety_pieces");
+        const fs::path file = folder / "p.icc";
+        WriteBytes(file, SmallProfile());
+        if (hardLinked && !MakeHardLink(file, folder / "other.icc")) continue;
+        const platform::RewriteReport report =
+            platform::RewriteFileFromPieces(Native(file), pieces.data(), pieces.size());
+        EXPECT_EQ(report.status, platform::RewriteStatus::kOk) << "hard linked " << hardLinked;
+        EXPECT_EQ(report.inPlace, hardLinked);
+        EXPECT_TRUE(ReadBytes(file) == expected) << "hard linked " << hardLinked;
+    }
+}
+
 uint64_t GoneProcessId() {
 #if defined(_WIN32)
     return 0xFFFFFFF0u;  // never a process id: ids are multiples of four

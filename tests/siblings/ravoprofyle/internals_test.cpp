@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "profile_fixture.h"
 #include "siblings/ravoprofyle/file_io.h"
@@ -366,6 +367,39 @@ TEST(SerialiseProfile, ProfileIdRecomputedWhenPresentAndLeftZeroOtherwise) {
     EXPECT_EQ(ComputeProfileId(changed), id);
     changed[20] ^= 1;
     EXPECT_NE(ComputeProfileId(changed), id);
+}
+
+
+TEST(ParseProfile, TakesOverTheReadBufferInsteadOfCopyingIt) {
+    const Bytes original = AwkwardProfile();
+    for (const std::size_t trailing : {std::size_t{0}, std::size_t{9}}) {
+        ProfileBytes file(original.begin(), original.end());
+        file.resize(file.size() + trailing);
+        const uint8_t* buffer = file.data();
+        IccProfile profile;
+        ASSERT_EQ(ParseProfile(std::move(file), &profile), kOk);
+        EXPECT_EQ(profile.bytes.data(), buffer) << "trailing " << trailing;
+        EXPECT_EQ(profile.bytes.size(), original.size());
+    }
+}
+
+// The ID over pieces is the ID over the joined bytes wherever the pieces
+// are cut, the header's excluded fields included.
+TEST(ProfileId, SameOverPiecesCutAnywhere) {
+    Bytes bytes = AwkwardProfile();
+    bytes[90] = 0x55;
+    bytes[45] = 0x11;
+    const Md5Digest whole = ComputeProfileId(bytes);
+    const std::size_t cuts[] = {0, 1, 44, 46, 66, 85, 99, 127, 128, 129, bytes.size() - 1, bytes.size()};
+    for (const std::size_t first : cuts)
+        for (const std::size_t second : cuts) {
+            if (second < first) continue;
+            const kelvapi::platform::ByteSpan pieces[] = {{bytes.data(), first},
+                                                          {bytes.data() + first, 0},
+                                                          {bytes.data() + first, second - first},
+                                                          {bytes.data() + second, bytes.size() - second}};
+            EXPECT_EQ(ComputeProfileId(pieces, 4), whole) << "cut at " << first << " and " << second;
+        }
 }
 
 }  // namespace
