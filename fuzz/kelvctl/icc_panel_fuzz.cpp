@@ -10,6 +10,7 @@
 
 #include "icc_panel.h"
 #include "panel.h"
+#include "panel_checks.h"
 #include "scratch_file.h"
 
 using kelvctl::Panel;
@@ -18,17 +19,10 @@ using kelvfuzz::Check;
 
 namespace {
 
-void CheckXyz(const Xyz& xyz) {
-    Check(std::isfinite(xyz.X) && std::isfinite(xyz.Y) && std::isfinite(xyz.Z), "an XYZ component is not finite");
-    Check(xyz.X >= 0 && xyz.Y > 0 && xyz.Z >= 0, "an XYZ component is out of range");
-}
-
 void CheckRanges(const Panel& panel) {
     Check(panel.name == "fuzz", "the panel is not named after the profile's file");
-    for (const Xyz* xyz : {&panel.red, &panel.green, &panel.blue, &panel.white}) CheckXyz(*xyz);
     Check(panel.white.Y == 1.0, "the white is not scaled to Y = 1");
-    if (panel.luminance) Check(*panel.luminance > 0 && *panel.luminance <= 10000, "the luminance is out of range");
-    if (panel.gamma) Check(*panel.gamma >= 1 && *panel.gamma <= 4, "the gamma is out of range");
+    kelvfuzz::CheckPanelRanges(panel);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "json_writer.h"
 #include "panel.h"
+#include "panel_checks.h"
 #include "scratch_file.h"
 
 using kelvctl::Panel;
@@ -19,16 +20,9 @@ using kelvfuzz::Check;
 
 namespace {
 
-void CheckXyz(const Xyz& xyz) {
-    Check(std::isfinite(xyz.X) && std::isfinite(xyz.Y) && std::isfinite(xyz.Z), "an XYZ component is not finite");
-    Check(xyz.X >= 0 && xyz.Y > 0 && xyz.Z >= 0, "an XYZ component is out of range");
-}
-
 void CheckRanges(const Panel& panel) {
     Check(!panel.name.empty(), "the panel has no name");
-    for (const Xyz* xyz : {&panel.red, &panel.green, &panel.blue, &panel.white}) CheckXyz(*xyz);
-    if (panel.luminance) Check(*panel.luminance > 0 && *panel.luminance <= 10000, "the luminance is out of range");
-    if (panel.gamma) Check(*panel.gamma >= 1 && *panel.gamma <= 4, "the gamma is out of range");
+    kelvfuzz::CheckPanelRanges(panel);
 }
 
 std::string WritePanel(const Panel& panel) {
