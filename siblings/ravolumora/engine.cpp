@@ -211,3 +211,6 @@ LUMORA_EXPORT int32_t KELVAPI_CALL KELVAPI_GV(int32_t mode, EngineBlock* block, 
 // The exports have exactly the types that ravolumora.h gives callers.
 static_assert(std::is_same<decltype(&KELVAPI), LumoraEngineFn>::value, "KELVAPI type");
 static_assert(std::is_same<decltype(&KELVAPI_GV), LumoraEngineGvFn>::value, "KELVAPI_GV type");
+static_assert(kelvapi::colour3::kMinKelvin == LUMORA_KELVIN_MIN && kelvapi::colour3::kMaxKelvin == LUMORA_KELVIN_MAX &&
+                  kelvapi::colour3::kNeutralKelvin == LUMORA_KELVIN_NEUTRAL,
+              "the shared locus clamps and anchors where the engine's interface says");

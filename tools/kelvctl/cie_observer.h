@@ -13,7 +13,7 @@ struct ObserverSample {
     double x, y, z;  // the colour-matching functions x-bar, y-bar, z-bar
 };
 
-// 360 to 830 nm in 5 nm steps.
+// 360 to 830 nm in 5 nm steps (the shared 1 nm table, colorimetry/).
 std::vector<ObserverSample> Cie1931Observer();
 
 struct SpectralPoint {

@@ -19,7 +19,8 @@ Uv UvFromXy(const Chromaticity& xy);
 Chromaticity XyFromUv(const Uv& uv);
 double UvDistance(const Uv& a, const Uv& b);
 
-// From Planck's law over the CIE 1931 2-degree observer.
+// From Planck's law over the CIE 1931 2-degree observer (the shared locus
+// of colorimetry/white_locus.h, the one the engine aims at).
 Uv PlanckianUv(double kelvin);
 Chromaticity PlanckianXy(double kelvin);
 

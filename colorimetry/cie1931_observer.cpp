@@ -1,9 +1,9 @@
 // The CIE 1931 2-degree standard observer: the colour-matching functions
 // x-bar, y-bar, z-bar from 360 to 830 nm at 1 nm, as published by the CIE
 // (CIE 15 / ISO 11664-1).
-#include "siblings/ravolumora/cie1931_observer.h"
+#include "colorimetry/cie1931_observer.h"
 
-namespace lumora {
+namespace kelvapi::colour3 {
 
 const double kCie1931Observer[kCie1931Samples][3] = {
     {0.0001299, 0.000003917, 0.0006061},  // 360 nm
@@ -479,4 +479,4 @@ const double kCie1931Observer[kCie1931Samples][3] = {
     {0.000001251141, 0.00000045181, 0.0},  // 830 nm
 };
 
-}  // namespace lumora
+}  // namespace kelvapi::colour3

@@ -1,27 +1,26 @@
-#include "siblings/ravolumora/white_locus.h"
+#include "colorimetry/white_locus.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "siblings/ravolumora/cie1931_observer.h"
-#include "siblings/ravolumora/ravolumora.h"
+#include "colorimetry/cie1931_observer.h"
 
-namespace lumora {
+namespace kelvapi::colour3 {
 
 namespace {
-constexpr double kBlendLow = 5000.0;
-constexpr double kBlendHigh = 6500.0;
+constexpr double kBlendLow = kBlendLowKelvin;
+constexpr double kBlendHigh = kNeutralKelvin;
 constexpr double kSecondRadiation = 1.4388e-2;  // c2 = h c / k, in m K
 constexpr double kNanometre = 1e-9;
 
 Chromaticity DaylightAnchoredToD65(double kelvin) {
-    static const Chromaticity atNeutral = DaylightChromaticity(LUMORA_KELVIN_NEUTRAL);
+    static const Chromaticity atNeutral = DaylightChromaticity(kNeutralKelvin);
     const Chromaticity d = DaylightChromaticity(kelvin);
     return Chromaticity{d.x + (kD65.x - atNeutral.x), d.y + (kD65.y - atNeutral.y)};
 }
 }  // namespace
 
-double ClampKelvin(double kelvin) { return std::min(std::max(kelvin, LUMORA_KELVIN_MIN), LUMORA_KELVIN_MAX); }
+double ClampKelvin(double kelvin) { return std::min(std::max(kelvin, kMinKelvin), kMaxKelvin); }
 
 // Planck's spectral radiance up to a constant factor, lambda^-5 / (exp(c2 /
 // (lambda T)) - 1), summed against the colour-matching functions. The
@@ -53,7 +52,7 @@ Chromaticity DaylightChromaticity(double t) {
 Chromaticity WhiteForTemperature(double kelvin) {
     const double t = ClampKelvin(kelvin);
     if (t <= kBlendLow) return PlanckianChromaticity(t);
-    if (t == LUMORA_KELVIN_NEUTRAL) return kD65;  // exact, not the anchored formula's rounding
+    if (t == kNeutralKelvin) return kD65;  // exact, not the anchored formula's rounding
     if (t >= kBlendHigh) return DaylightAnchoredToD65(t);
     const double s = (t - kBlendLow) / (kBlendHigh - kBlendLow);
     const double w = s * s * (3.0 - 2.0 * s);
@@ -62,4 +61,4 @@ Chromaticity WhiteForTemperature(double kelvin) {
     return Chromaticity{p.x + w * (d.x - p.x), p.y + w * (d.y - p.y)};
 }
 
-}  // namespace lumora
+}  // namespace kelvapi::colour3
