@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -258,9 +259,13 @@ bool AttributeValue(int fd, const std::string& name, std::vector<char>* value) {
 // POSIX ACLs are two of them) on the new file; false when any of it cannot
 // be given, so that the rewrite goes in place instead.
 bool GiveMetadata(const RegularFile& original, const RegularFile& temp) {
-    struct stat from {};
-    if (fstat(original.fd(), &from) != 0) return false;
-    if (fchown(temp.fd(), from.st_uid, from.st_gid) != 0) return false;
+    RegularFile::Ownership from;
+    RegularFile::Ownership made;
+    if (!original.OwnershipAtOpen(&from) || !temp.OwnershipAtOpen(&made)) return false;
+    // A new file usually has the owner and group already (the same user
+    // rewrites its own file in a folder without set-group-ID).
+    const bool sameOwner = made.owner == from.owner && made.group == from.group;
+    if (!sameOwner && fchown(temp.fd(), from.owner, from.group) != 0) return false;
 
     std::vector<std::string> wanted;
     std::vector<std::string> present;
@@ -272,16 +277,20 @@ bool GiveMetadata(const RegularFile& original, const RegularFile& temp) {
             return false;
     // The mode first: setting the access ACL afterwards puts the ACL's mask,
     // not the group entry, into the group bits, as on the original.
-    if (fchmod(temp.fd(), from.st_mode & 07777) != 0) return false;
+    const mode_t mode = static_cast<mode_t>(from.mode & 07777);
+    if (fchmod(temp.fd(), mode) != 0) return false;
     std::vector<char> value;
     for (const std::string& name : wanted) {
         if (!AttributeValue(original.fd(), name, &value)) return false;
         if (fsetxattr(temp.fd(), name.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
-
+    // What a successful fchown and fchmod may still leave unlike the
+    // original: the kernel drops a set-group-ID bit the caller may not give,
+    // and a change of owner drops the set-ID bits.
+    if (sameOwner && (mode & S_ISGID) == 0) return true;
     struct stat to {};
-    return fstat(temp.fd(), &to) == 0 && to.st_uid == from.st_uid && to.st_gid == from.st_gid &&
-           (to.st_mode & 07777) == (from.st_mode & 07777);
+    return fstat(temp.fd(), &to) == 0 && to.st_uid == from.owner && to.st_gid == from.group &&
+           (to.st_mode & 07777) == mode;
 }
 
 enum class ReplaceOutcome { kDone, kTryInPlace, kFailed };
@@ -432,7 +441,10 @@ bool JournalPathFor(const NativePath& target, NativePath* journal, bool create) 
 }
 
 JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
-    const NativePath path = ResolvedPath(target);
+    return RecoverInterruptedRewriteOfResolved(ResolvedPath(target));
+}
+
+JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& path) {
     NativePath journalPath;
     if (!JournalPathFor(path, &journalPath)) return JournalRecovery::kNone;
     RegularFile journal;
@@ -487,19 +499,25 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
 
 RewriteReport RewriteFileFromPieces(const NativePath& target, const ByteSpan* pieces, std::size_t count,
                                     const RewriteHooks* hooks) {
-    Content content{pieces, count, 0};
-    for (std::size_t i = 0; i < count; ++i) content.size += pieces[i].size;
     const NativePath path = ResolvedPath(target);
-    RemoveLeftoverTempFiles(path);
-
     RegularFile original;
     const OpenStatus found = original.Open(path, RegularFile::Mode::kRead);
     // Only a regular file is ever replaced (a folder or device at the path
     // stays what it is), and only one that can be read: its metadata must be
     // known to be kept.
-    if ((found != OpenStatus::kOk && found != OpenStatus::kMissing) || RefusesReplacement(path))
-        return {RewriteStatus::kReplace, false};
-    const bool haveOriginal = found == OpenStatus::kOk;
+    if (found != OpenStatus::kOk && found != OpenStatus::kMissing) return {RewriteStatus::kReplace, false};
+    return RewriteReadFileFromPieces(path, std::move(original), pieces, count, hooks);
+}
+
+RewriteReport RewriteReadFileFromPieces(const NativePath& path, RegularFile&& source, const ByteSpan* pieces,
+                                        std::size_t count, const RewriteHooks* hooks) {
+    Content content{pieces, count, 0};
+    for (std::size_t i = 0; i < count; ++i) content.size += pieces[i].size;
+    RegularFile original = std::move(source);
+    if (RefusesReplacement(path)) return {RewriteStatus::kReplace, false};
+    RemoveLeftoverTempFiles(path);
+    // Closed: nothing was at the path, and the rewrite creates the file.
+    const bool haveOriginal = original.IsOpen();
     uint64_t links = 1;
     // A second link would keep the old bytes after a replace.
     if (haveOriginal && original.LinkCount(&links) && links > 1) return InPlace(path, content, hooks);

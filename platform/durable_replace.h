@@ -71,6 +71,15 @@ RewriteReport RewriteFileDurably(const NativePath& target, const uint8_t* data, 
 RewriteReport RewriteFileFromPieces(const NativePath& target, const ByteSpan* pieces, std::size_t count,
                                     const RewriteHooks* hooks = nullptr);
 
+// The same for a file the caller has just read: `original` is that file,
+// open, at `resolvedTarget` (the path as ResolvedPath gives it). It is the
+// source of the metadata the new file takes, so the file the content was
+// read from is the one whose owner and attributes are kept, and it is not
+// opened a second time. It is closed before the replace.
+RewriteReport RewriteReadFileFromPieces(const NativePath& resolvedTarget, RegularFile&& original,
+                                        const ByteSpan* pieces, std::size_t count,
+                                        const RewriteHooks* hooks = nullptr);
+
 enum class JournalRecovery {
     kNone,      // no journal for this file
     kCleared,   // a journal that needed nothing (complete or stale) was removed
@@ -82,6 +91,8 @@ enum class JournalRecovery {
 // (still the same file) holds neither the old nor the complete new content,
 // the journal's old bytes are written back.
 JournalRecovery RecoverInterruptedRewrite(const NativePath& target);
+// The same for a path that is already resolved (ResolvedPath).
+JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& resolvedTarget);
 
 // Where the journal of `target` lives; false when no private folder exists
 // (it is made when `create` is set).

@@ -7,11 +7,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdint>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,22 +48,6 @@ NativeOpen ForAppending(OwnFileOpen how) {
     return open;
 }
 
-// Text mode, as fopen(..., "a") gives: on Windows every "\n" is stored as
-// CR LF. The stream owns the file from here on.
-UniqueFile AppendStream(RegularFile& file) {
-#if defined(_WIN32)
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.handle()), _O_TEXT | _O_APPEND | _O_WRONLY);
-    if (fd == -1) return nullptr;
-    file.ReleaseHandle();  // the descriptor owns the handle now
-    UniqueFile stream(_fdopen(fd, "a"));
-    if (stream == nullptr) _close(fd);
-#else
-    UniqueFile stream(fdopen(file.fd(), "a"));
-    if (stream != nullptr) file.ReleaseFd();
-#endif
-    return stream;
-}
-
 OwnFileOutcome OutcomeOf(OpenStatus status) {
     switch (status) {
         case OpenStatus::kOk: return OwnFileOutcome::Opened;
@@ -93,15 +72,29 @@ OwnFileOutcome OpenOwnFile(const NativePath& path, const NativeOpen& how, Regula
     return OwnFileOutcome::Refused;
 }
 
-UniqueFile OpenOwnFileForAppend(const char* path, OwnFileOpen how, OwnFileOutcome& outcome) {
+OwnFileOutcome OpenOwnFileForAppend(const char* path, OwnFileOpen how, RegularFile& file) {
     NativePath nativePath;
-    RegularFile file;
-    outcome = NativePathFromNarrow(path, &nativePath) ? OpenOwnFile(nativePath, ForAppending(how), file)
-                                                      : OwnFileOutcome::Failed;
-    if (outcome != OwnFileOutcome::Opened) return nullptr;
-    UniqueFile stream = AppendStream(file);
-    if (stream == nullptr) outcome = OwnFileOutcome::Failed;
-    return stream;
+    if (!NativePathFromNarrow(path, &nativePath)) return OwnFileOutcome::Failed;
+    return OpenOwnFile(nativePath, ForAppending(how), file);
+}
+
+bool AppendText(const RegularFile& file, const char* text, std::size_t length) {
+#if defined(_WIN32)
+    // Text mode's line ends: every LF is stored as CR LF.
+    char converted[1024];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (used + 2 > sizeof(converted)) {
+            if (!file.Append(converted, used)) return false;
+            used = 0;
+        }
+        if (text[i] == '\n') converted[used++] = '\r';
+        converted[used++] = text[i];
+    }
+    return used == 0 || file.Append(converted, used);
+#else
+    return file.Append(text, length);
+#endif
 }
 
 OwnFileOutcome CreateOrTruncateOwnFile(const char* path) {
@@ -115,7 +108,7 @@ OwnFileOutcome CreateOrTruncateOwnFile(const char* path) {
     // An empty log needs no truncate; a long one costs what the file system
     // takes to free its blocks, and no more.
     uint64_t size = 0;
-    if (!file.Size(&size)) return OwnFileOutcome::Failed;
+    if (!file.SizeAtOpen(&size)) return OwnFileOutcome::Failed;
     if (size != 0 && !file.Truncate(0)) return OwnFileOutcome::Failed;
     return OwnFileOutcome::Opened;
 }

@@ -7,19 +7,11 @@
 // The opening and the checks are RegularFile's (platform/regular_file.h).
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include <cstddef>
 
 #include "platform/regular_file.h"
 
 namespace kelvapi::platform {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept {
-        if (file != nullptr) std::fclose(file);
-    }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 enum class OwnFileOutcome {
     Opened,
@@ -32,9 +24,13 @@ enum class OwnFileOutcome {
 
 enum class OwnFileOpen { Existing, CreateNew };
 
-// A text-mode stream appending to the file (line ends as the platform's C
-// library writes them). Null unless the outcome is Opened.
-UniqueFile OpenOwnFileForAppend(const char* path, OwnFileOpen how, OwnFileOutcome& outcome);
+// Opens the file for appending with AppendText; `file` stays closed unless
+// the outcome is Opened.
+OwnFileOutcome OpenOwnFileForAppend(const char* path, OwnFileOpen how, RegularFile& file);
+
+// Appends text as a text-mode stream of the platform's C library would
+// store it (on Windows each "\n" as CR LF), in one write where it fits.
+bool AppendText(const RegularFile& file, const char* text, std::size_t length);
 
 // Creates the file, or empties it when it exists.
 OwnFileOutcome CreateOrTruncateOwnFile(const char* path);

@@ -33,10 +33,11 @@ PermissionOutcome GrantEveryoneModify(const wchar_t* path) {
     const OwnFileOutcome opened = OpenForPermissionChange(WideToNarrow(path), file);
     if (opened == OwnFileOutcome::Refused) return PermissionOutcome::Refused;
     if (opened != OwnFileOutcome::Opened) return PermissionOutcome::Failed;
-    struct stat status {};
-    if (fstat(file.fd(), &status) != 0) return PermissionOutcome::Refused;
-    if ((status.st_mode & kEveryoneReadWrite) == kEveryoneReadWrite) return PermissionOutcome::AlreadyGranted;
-    if (fchmod(file.fd(), (status.st_mode & 07777) | kEveryoneReadWrite) == 0) return PermissionOutcome::Granted;
+    RegularFile::Ownership status;
+    if (!file.OwnershipAtOpen(&status)) return PermissionOutcome::Refused;
+    const mode_t mode = static_cast<mode_t>(status.mode);
+    if ((mode & kEveryoneReadWrite) == kEveryoneReadWrite) return PermissionOutcome::AlreadyGranted;
+    if (fchmod(file.fd(), (mode & 07777) | kEveryoneReadWrite) == 0) return PermissionOutcome::Granted;
     return PermissionOutcome::Failed;
 }
 

@@ -98,14 +98,36 @@ public:
     bool IsOpen() const;
     // A regular file (checked at the open) with exactly one link: no second
     // name elsewhere through which a change could reach another file.
-    bool HasSingleLink() const {
-        uint64_t links = 0;
-        return LinkCount(&links) && links == 1;
-    }
+    bool HasSingleLink() const { return IsOpen() && linksAtOpen_ == 1; }
 
+    // The size now (it follows this object's own writes).
     bool Size(uint64_t* size) const;
-    bool Identity(FileIdentity* identity) const;
-    bool LinkCount(uint64_t* links) const;
+    // The size as the open found it: what a reader that has not written
+    // needs, without asking the system again.
+    bool SizeAtOpen(uint64_t* size) const {
+        *size = sizeAtOpen_;
+        return IsOpen();
+    }
+    bool Identity(FileIdentity* identity) const {
+        *identity = identity_;
+        return IsOpen();
+    }
+    // The number of names the file had when it was opened.
+    bool LinkCount(uint64_t* links) const {
+        *links = linksAtOpen_;
+        return IsOpen();
+    }
+    // POSIX only: the owner, group and st_mode the open found (all 0 on
+    // Windows, whose security descriptor is read apart).
+    struct Ownership {
+        uint32_t owner = 0;
+        uint32_t group = 0;
+        uint32_t mode = 0;
+    };
+    bool OwnershipAtOpen(Ownership* ownership) const {
+        *ownership = ownership_;
+        return IsOpen();
+    }
     // POSIX only: true when the file belongs to this process's user and no
     // one else may write it. Always true on Windows (per-user folders).
     bool OwnedByMeAndPrivate() const;
@@ -117,6 +139,9 @@ public:
     // The pieces one after the other from `offset` (gathered writes where the
     // platform has them), all of them or false.
     bool WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const;
+    // Appends at the end of the file as it is at that moment, even when
+    // another writer has appended since the open; all of it or false.
+    bool Append(const void* data, std::size_t size) const;
     bool Truncate(uint64_t size) const;
     bool Flush() const;
     // Reports a failed close (a late write error of some file systems).
@@ -133,11 +158,27 @@ public:
 #endif
 
 private:
+    // What the open's own check of the file read, kept so that callers need
+    // not ask again: the size, the link count and the identity.
+    void KeepFacts(uint64_t size, uint64_t links, const FileIdentity& identity, const Ownership& ownership) {
+        sizeAtOpen_ = size;
+        linksAtOpen_ = links;
+        identity_ = identity;
+        ownership_ = ownership;
+    }
+    void TakeFactsOf(const RegularFile& other) {
+        KeepFacts(other.sizeAtOpen_, other.linksAtOpen_, other.identity_, other.ownership_);
+    }
+
 #if defined(_WIN32)
     void* handle_ = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 #else
     int fd_ = -1;
 #endif
+    uint64_t sizeAtOpen_ = 0;
+    uint64_t linksAtOpen_ = 0;
+    FileIdentity identity_;
+    Ownership ownership_;
 };
 
 // What the existence tests of the header check and the gamut stage ask: a

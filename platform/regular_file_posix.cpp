@@ -69,12 +69,13 @@ NativePath ResolvedPath(const NativePath& path) {
 
 RegularFile::~RegularFile() { Close(); }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+RegularFile::RegularFile(RegularFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) { TakeFactsOf(other); }
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
+        TakeFactsOf(other);
     }
     return *this;
 }
@@ -102,10 +103,13 @@ OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
         close(fd);
         return OpenStatus::kNotRegular;
     }
-    // Back to blocking reads and writes now that it is known to be a file.
-    const int status = fcntl(fd, F_GETFL);
-    if (status >= 0 && (how.flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    // O_NONBLOCK stays set: on a regular file reads and writes never wait
+    // anyway, so clearing it would only cost two more system calls per open.
     fd_ = fd;
+    KeepFacts(static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_nlink),
+              FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
+              Ownership{static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid),
+                        static_cast<uint32_t>(info.st_mode)});
     return OpenStatus::kOk;
 }
 
@@ -117,21 +121,6 @@ bool RegularFile::Size(uint64_t* size) const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
     *size = static_cast<uint64_t>(info.st_size);
-    return true;
-}
-
-bool RegularFile::Identity(FileIdentity* identity) const {
-    struct stat info {};
-    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
-    identity->device = static_cast<uint64_t>(info.st_dev);
-    identity->file = static_cast<uint64_t>(info.st_ino);
-    return true;
-}
-
-bool RegularFile::LinkCount(uint64_t* links) const {
-    struct stat info {};
-    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
-    *links = static_cast<uint64_t>(info.st_nlink);
     return true;
 }
 
@@ -189,6 +178,19 @@ bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::si
             ++next;
         }
         skip += left;
+    }
+    return true;
+}
+
+bool RegularFile::Append(const void* data, std::size_t size) const {
+    // Only for a file opened with O_APPEND: each write() then lands at the end.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd_, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }

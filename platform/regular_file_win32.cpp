@@ -30,10 +30,6 @@ OpenStatus StatusForError(DWORD error) {
     }
 }
 
-bool FileInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
-    return handle != kNoHandle && GetFileInformationByHandle(handle, info) != 0;
-}
-
 }  // namespace
 
 bool NativePathFromNarrow(const char* path, NativePath* out) {
@@ -61,12 +57,15 @@ NativePath ResolvedPath(const NativePath& path) { return path; }
 
 RegularFile::~RegularFile() { Close(); }
 
-RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {
+    TakeFactsOf(other);
+}
 
 RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, kNoHandle);
+        TakeFactsOf(other);
     }
     return *this;
 }
@@ -104,6 +103,10 @@ OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
         return OpenStatus::kNotRegular;
     }
     handle_ = handle;
+    KeepFacts((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.nNumberOfLinks,
+              FileIdentity{info.dwVolumeSerialNumber,
+                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+              Ownership{});
     return OpenStatus::kOk;
 }
 
@@ -115,21 +118,6 @@ bool RegularFile::Size(uint64_t* size) const {
     LARGE_INTEGER value{};
     if (handle_ == kNoHandle || !GetFileSizeEx(handle_, &value)) return false;
     *size = static_cast<uint64_t>(value.QuadPart);
-    return true;
-}
-
-bool RegularFile::Identity(FileIdentity* identity) const {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!FileInformation(handle_, &info)) return false;
-    identity->device = info.dwVolumeSerialNumber;
-    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
-}
-
-bool RegularFile::LinkCount(uint64_t* links) const {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!FileInformation(handle_, &info)) return false;
-    *links = info.nNumberOfLinks;
     return true;
 }
 
@@ -172,6 +160,24 @@ bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::si
     for (std::size_t i = 0; i < count; ++i) {
         if (pieces[i].size != 0 && !WriteAt(offset, pieces[i].data, pieces[i].size)) return false;
         offset += pieces[i].size;
+    }
+    return true;
+}
+
+bool RegularFile::Append(const void* data, std::size_t size) const {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        // Both offset halves at 0xFFFFFFFF: write at the end of the file as
+        // it is now, as a handle opened for appending does.
+        OVERLAPPED atEnd{};
+        atEnd.Offset = 0xFFFFFFFFu;
+        atEnd.OffsetHigh = 0xFFFFFFFFu;
+        const std::size_t left = size - done;
+        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(handle_, bytes + done, chunk, &wrote, &atEnd) || wrote == 0) return false;
+        done += wrote;
     }
     return true;
 }

@@ -28,29 +28,42 @@ void LowerLogFilePermission() {
         LowerFilePermission(widePath);
 }
 
-void AppendRecord(std::FILE* file, const char* message) {
-    char stamp[100] = {};
+// "[time stamp] message", written with one write so that a record never
+// interleaves with another writer's.
+void AppendRecord(const platform::RegularFile& file, const char* message) {
+    char record[kLogLineBufferSize + 32] = {};
     std::tm local{};
-    if (platform::ToLocalTime(std::time(nullptr), local)) std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(file, "[%s] %s", stamp, message);
+    std::size_t used = 0;
+    record[used++] = '[';
+    if (platform::ToLocalTime(std::time(nullptr), local))
+        used += std::strftime(record + used, sizeof(record) - used, "%Y-%m-%d %H:%M:%S", &local);
+    record[used++] = ']';
+    record[used++] = ' ';
+    const std::size_t length = std::strlen(message);
+    if (used + length <= sizeof(record)) {
+        std::memcpy(record + used, message, length);
+        platform::AppendText(file, record, used + length);
+    } else if (platform::AppendText(file, record, used)) {
+        platform::AppendText(file, message, length);
+    }
 }
 
-// The log as a stream to append to, created (and opened to everyone) when
-// missing. Null when it cannot be created or what is at its path is not a
+// The log opened for appending, created (and opened to everyone) when
+// missing. Closed when it cannot be created or what is at its path is not a
 // plain file of its own (a link, a FIFO, a second name of another file).
-platform::UniqueFile OpenLogForAppend() {
+void OpenLogForAppend(platform::RegularFile& file) {
     using platform::OwnFileOpen;
+    using platform::OwnFileOutcome;
     const char* path = platform::LogFilePath();
-    platform::OwnFileOutcome outcome = platform::OwnFileOutcome::Failed;
-    platform::UniqueFile file = platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
-    if (outcome != platform::OwnFileOutcome::Missing) return file;
-    const bool created = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, outcome) != nullptr;
+    if (platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, file) != OwnFileOutcome::Missing) return;
+    const OwnFileOutcome creation = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, file);
     // Another writer may have created it meanwhile; it is then opened as it is.
-    if (!created && outcome != platform::OwnFileOutcome::Exists) return nullptr;
+    if (creation != OwnFileOutcome::Opened && creation != OwnFileOutcome::Exists) return;
+    file.Close();
     // The permission change logs into the new file itself, so a new log
     // begins with its record.
-    if (created) LowerLogFilePermission();
-    return platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, outcome);
+    if (creation == OwnFileOutcome::Opened) LowerLogFilePermission();
+    platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, file);
 }
 
 bool EndsWithNewline(const char* format, va_list args) {
@@ -75,8 +88,9 @@ bool EndsWithNewline(const char* format, va_list args) {
 
 void WriteLog(const char* message) {
     if (message == nullptr) return;
-    platform::UniqueFile file = OpenLogForAppend();
-    if (file != nullptr) AppendRecord(file.get(), message);
+    platform::RegularFile file;
+    OpenLogForAppend(file);
+    if (file.IsOpen()) AppendRecord(file, message);
 }
 
 void LogF(const char* format, ...) {
@@ -99,8 +113,13 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
-    platform::EnsureLogFolder();
-    if (platform::CreateOrTruncateOwnFile(platform::LogFilePath()) != platform::OwnFileOutcome::Opened) {
+    platform::OwnFileOutcome outcome = platform::CreateOrTruncateOwnFile(platform::LogFilePath());
+    // Its folder is made only when it is missing, not on every call.
+    if (outcome == platform::OwnFileOutcome::Missing) {
+        platform::EnsureLogFolder();
+        outcome = platform::CreateOrTruncateOwnFile(platform::LogFilePath());
+    }
+    if (outcome != platform::OwnFileOutcome::Opened) {
         platform::PrintOut("Create log file failed...\n");
         return ERR_LIBRARY_UNAVAILABLE;
     }

@@ -28,7 +28,7 @@ BackupRead ReadBackup(const std::string& backupPath, std::vector<uint8_t>* bytes
     const platform::OpenStatus opened = file.Open(native, platform::RegularFile::Mode::kRead);
     if (opened == platform::OpenStatus::kNotRegular) return BackupRead::kNotRegular;
     uint64_t size = 0;
-    if (opened != platform::OpenStatus::kOk || !file.Size(&size) || size > kMaxBackupSize) return BackupRead::kFailed;
+    if (opened != platform::OpenStatus::kOk || !file.SizeAtOpen(&size) || size > kMaxBackupSize) return BackupRead::kFailed;
     bytes->resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < bytes->size()) {

@@ -64,7 +64,7 @@ int32_t CheckIcmHeaderFile(const char* path) {
 
     const uint64_t declared = DeclaredSize(header);
     uint64_t length = 0;
-    const long long actual = file.Size(&length) ? static_cast<long long>(length) : -1;
+    const long long actual = file.SizeAtOpen(&length) ? static_cast<long long>(length) : -1;
     if (actual < 0 || declared != static_cast<uint64_t>(actual)) {
         // Both sizes as 64-bit numbers: a declared size above 2^31 or a file
         // beyond 2 GB is shown as it is, not wrapped.

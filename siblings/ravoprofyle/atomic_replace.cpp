@@ -1,6 +1,8 @@
 #include "siblings/ravoprofyle/atomic_replace.h"
 
 #include "platform/durable_replace.h"
+
+#include <utility>
 #include "siblings/ravoprofyle/fault_injection.h"
 
 namespace ravoprofyle {
@@ -43,10 +45,17 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<platfor
     return StatusOf(platform::RewriteFileFromPieces(target, pieces.data(), pieces.size(), kActiveHooks).status);
 }
 
+Status ReplaceReadFileAtomically(const NativePath& target, platform::RegularFile&& original,
+                                 const std::vector<platform::ByteSpan>& pieces) {
+    return StatusOf(
+        platform::RewriteReadFileFromPieces(target, std::move(original), pieces.data(), pieces.size(), kActiveHooks)
+            .status);
+}
+
 void RecoverInterruptedEdit(const NativePath& target) {
     // The leftover temporary files of gone writers are removed by the
     // rewrite itself, before it makes its own: one scan of the folder.
-    platform::RecoverInterruptedRewrite(target);
+    platform::RecoverInterruptedRewriteOfResolved(target);
 }
 
 }  // namespace ravoprofyle

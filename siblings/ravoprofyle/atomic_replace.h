@@ -19,7 +19,12 @@ Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t
 // The new content as pieces, written in order.
 Status ReplaceFileAtomically(const NativePath& target, const std::vector<kelvapi::platform::ByteSpan>& pieces);
 
-// Before an edit reads the file: undoes an in-place edit that was killed
+// The pieces written over `target`, a resolved path (ResolvePath) whose
+// file the edit has just read through `original`: the metadata comes from
+// that open file.
+Status ReplaceReadFileAtomically(const NativePath& target, kelvapi::platform::RegularFile&& original,
+                                 const std::vector<kelvapi::platform::ByteSpan>& pieces);
+// Before an edit reads the file (`target` resolved by ResolvePath): undoes an in-place edit that was killed
 // half-way (its journal is put back). The temporary files of edits whose
 // process is gone are removed when the new file is written.
 void RecoverInterruptedEdit(const NativePath& target);

@@ -54,10 +54,15 @@ Status ResolvePath(const char* path, NativePath* out) {
 
 Status ReadWholeFile(const NativePath& path, ProfileBytes* out) {
     platform::RegularFile file;
+    return ReadWholeFile(path, out, &file);
+}
+
+Status ReadWholeFile(const NativePath& path, ProfileBytes* out, platform::RegularFile* openFile) {
+    platform::RegularFile& file = *openFile;
     const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));
     if (opened != kOk) return opened;
     uint64_t size = 0;
-    if (!file.Size(&size)) return kErrFileRead;
+    if (!file.SizeAtOpen(&size)) return kErrFileRead;
     if (size > kMaxProfileSize) return kErrFileTooLarge;
 
     ProfileBytes bytes;
@@ -79,7 +84,7 @@ Status CheckProfileFile(const NativePath& path) {
     const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));
     if (opened != kOk) return opened;
     uint64_t size = 0;
-    if (!file.Size(&size)) return kErrFileRead;
+    if (!file.SizeAtOpen(&size)) return kErrFileRead;
 
     uint8_t head[kHeaderSize + 4] = {};
     const std::size_t headSize = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof(head)));

@@ -29,6 +29,8 @@ Status ResolvePath(const char* path, NativePath* out);
 // kErrFileTooLarge or kErrFileRead on failure. Never blocks on a FIFO or
 // device.
 Status ReadWholeFile(const NativePath& path, ProfileBytes* out);
+// The same, leaving the file open in `file` for the rewrite that follows.
+Status ReadWholeFile(const NativePath& path, ProfileBytes* out, kelvapi::platform::RegularFile* file);
 
 // The structure checks of ParseProfile on the file itself, reading only the
 // header and the tag table, whatever the file's size.

@@ -22,8 +22,10 @@ Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reser
     if (status != kOk) return status;
 
     RecoverInterruptedEdit(native);
+    // The file read stays open: the rewrite takes its metadata from it.
+    kelvapi::platform::RegularFile original;
     ProfileBytes file;
-    if ((status = ReadWholeFile(native, &file)) != kOk) return status;
+    if ((status = ReadWholeFile(native, &file, &original)) != kOk) return status;
     IccProfile profile;
     if ((status = ParseProfile(std::move(file), &profile)) != kOk) return status;
     if ((status = CheckWritable(native)) != kOk) return status;
@@ -35,7 +37,7 @@ Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reser
     // tags; nothing is joined into a second buffer.
     SerialisedProfile serialised;
     if ((status = SerialiseToPieces(profile, replacements, &serialised, reserve)) != kOk) return status;
-    return ReplaceFileAtomically(native, serialised.pieces);
+    return ReplaceReadFileAtomically(native, std::move(original), serialised.pieces);
 }
 
 }  // namespace ravoprofyle
