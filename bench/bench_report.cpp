@@ -1,9 +1,11 @@
 #include "bench_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bound.h"
 #include "least_maths.h"
 
 namespace kelvbench {
@@ -57,31 +59,6 @@ void PrintRatioTable(const BenchContext& context, const std::vector<CallCase>& c
     }
 }
 
-// What the bound of a call is made of, each part timed in the same run.
-struct BoundParts {
-    std::vector<std::string> maths;  // least-maths benchmarks, each once
-    int edits = 0;                   // profile edits: one "profile-edit/<size>" each
-};
-
-BoundParts PartsOf(const CallCase& c) {
-    BoundParts parts;
-    switch (c.kind) {
-        case CallKind::RampNoGamut: parts.maths = {LeastMathsName(AreaOfVendor(VendorLabel(c.vendor)))}; break;
-        case CallKind::RampGamut:
-            // The description and the MHC2 tag: two edits of the profile.
-            parts.maths = {LeastMathsName(AreaOfVendor(VendorLabel(c.vendor))), kGamutMatrixName};
-            parts.edits = 2;
-            break;
-        case CallKind::Factory: parts.maths = {LeastMathsName(ResultArea::Ramp16)}; break;
-        case CallKind::CreateGamutMapping:
-            parts.maths = {kGamutMatrixName};
-            parts.edits = 1;
-            break;
-        case CallKind::CheckIcmHeader: break;  // the header read is in the floor
-    }
-    return parts;
-}
-
 // Each call beside its bound: the floor, plus the least maths, plus one
 // least profile edit (whole read, MD5 pass when the profile has an ID,
 // durable replace) per edit the call makes.
@@ -93,10 +70,13 @@ void PrintBoundTable(const BenchContext& context, const std::vector<CallCase>& c
         double floor = 0.0;
         if (!Find(timings, OursName(c), ours) || !Find(timings, FloorName(c), floor)) continue;
         const BoundParts parts = PartsOf(c);
+        std::vector<std::string> mathsNames;
+        if (parts.hasArea) mathsNames.push_back(LeastMathsName(parts.area));
+        if (parts.gamutMatrix) mathsNames.push_back(kGamutMatrixName);
         double maths = 0.0;
         double edits = 0.0;
         bool complete = true;
-        for (const std::string& name : parts.maths) {
+        for (const std::string& name : mathsNames) {
             double ns = 0.0;
             complete &= Find(timings, name, ns);
             maths += ns;
@@ -141,6 +121,43 @@ void PrintGrowthTable(const BenchContext& context, const std::vector<CallCase>& 
 }
 
 }  // namespace
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t middle = values.size() / 2;
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(middle);
+    std::nth_element(values.begin(), at, values.end());
+    if (values.size() % 2 != 0) return *at;
+    return (*at + *std::max_element(values.begin(), at)) / 2.0;
+}
+
+PairedTiming SummarisePairs(const std::vector<double>& ours, const std::vector<double>& bound) {
+    PairedTiming summary;
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size() && i < bound.size(); ++i)
+        if (bound[i] > 0.0) ratios.push_back(ours[i] / bound[i]);
+    summary.oursNs = Median(ours);
+    summary.boundNs = Median(bound);
+    summary.ratio = Median(ratios);
+    summary.pairs = static_cast<int>(ratios.size());
+    return summary;
+}
+
+void PrintPairedTable(const std::vector<CallCase>& cases, const PairedTimings& paired) {
+    if (paired.empty()) return;
+    std::printf("\n%-30s %12s %12s %11s %14s\n", "paired: call", "ours us", "bound us", "ours/bound",
+                "pairs (each)");
+    for (const CallCase& c : cases) {
+        const auto it = paired.find(PairedName(c));
+        if (it == paired.end()) continue;
+        const PairedTiming& t = it->second;
+        std::printf("%-30s %12.1f %12.1f %11.2f %14d\n", c.name.c_str(), t.oursNs / 1000.0, t.boundNs / 1000.0,
+                    t.ratio, t.pairs);
+    }
+    std::fflush(stdout);
+}
+
+std::string PairedName(const CallCase& c) { return "paired/" + c.name; }
 
 std::string OursName(const CallCase& c) { return "ours/" + c.name; }
 std::string FloorName(const CallCase& c) { return "floor/" + c.name; }

@@ -4,6 +4,7 @@
 // growth tables. Profiles are refreshed outside the timed region.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "bench_cases.h"
 #include "bench_report.h"
+#include "bound.h"
 #include "lcms_edit.h"
 #include "plain_call_extras.h"
 #include "plain_copy.h"
@@ -26,14 +28,67 @@ public:
     CollectingReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                timings[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.benchmark_name();
+            timings[name] = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto counter = [&run](const char* key) {
+                const auto it = run.counters.find(key);
+                return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
+            };
+            // A manually timed benchmark's name ends in "/manual_time".
+            const std::string suffix = "/manual_time";
+            const bool manual =
+                name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+            if (name.rfind("paired/", 0) == 0)
+                paired[manual ? name.substr(0, name.size() - suffix.size()) : name] = {counter("ours_ns"), counter("bound_ns"), counter("ratio"),
+                                static_cast<int>(counter("pairs"))};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     Timings timings;
+    PairedTimings paired;
 };
+
+// The call and its bound's own work (floor, least maths, least edits), one
+// right after the other and in alternating order, each from a fresh copy of
+// the profile: both meet the same state of the disk and its caches, which
+// drift over a run by more than the difference looked for.
+void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_ptr<CallCase>& c, bool refresh) {
+    using Clock = std::chrono::steady_clock;
+    benchmark::RegisterBenchmark(PairedName(*c).c_str(), [&context, &floor, c, refresh](benchmark::State& state) {
+        std::vector<double> ours;
+        std::vector<double> bound;
+        const auto timed = [](const auto& work) {
+            const Clock::time_point start = Clock::now();
+            const bool ok = work();
+            return ok ? std::chrono::duration<double, std::nano>(Clock::now() - start).count() : -1.0;
+        };
+        const auto runOurs = [&] { return context.Run(*c) == 0; };
+        const auto runBound = [&] { return RunBound(context, floor, *c); };
+        for (auto _ : state) {
+            const bool oursFirst = ours.size() % 2 == 0;
+            double times[2] = {};
+            for (int turn = 0; turn < 2; ++turn) {
+                if (refresh) context.Prepare(*c);
+                const bool isOurs = (turn == 0) == oursFirst;
+                times[isOurs ? 0 : 1] = isOurs ? timed(runOurs) : timed(runBound);
+            }
+            if (times[0] < 0.0 || times[1] < 0.0) {
+                state.SkipWithError("a call of the pair failed");
+                break;
+            }
+            ours.push_back(times[0]);
+            bound.push_back(times[1]);
+            state.SetIterationTime((times[0] + times[1]) / 1e9);
+        }
+        const PairedTiming summary = SummarisePairs(ours, bound);
+        state.counters["ours_ns"] = summary.oursNs;
+        state.counters["bound_ns"] = summary.boundNs;
+        state.counters["ratio"] = summary.ratio;
+        state.counters["pairs"] = summary.pairs;
+    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
 
 // The floor's counts come from one real call made just before the floor is
 // first timed, so the cases run in the order Cases() gives, the counting
@@ -69,6 +124,8 @@ void RegisterCase(BenchContext& context, FloorCall& floor, const CallCase& call)
         for (auto _ : state) floor.Run(c->floor, path);
         state.SetLabel(Describe(c->floor));
     })->Unit(benchmark::kMicrosecond);
+
+    RegisterPaired(context, floor, c, refresh);
 }
 
 // A reference benchmark on one profile: an untimed step before each call,
@@ -133,6 +190,7 @@ int Main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     PrintComparison(context, cases, reporter.timings);
+    PrintPairedTable(cases, reporter.paired);
     PrintPlainCallExtras(reporter.timings);
     return 0;
 }

@@ -19,6 +19,7 @@
 
 #include "bench_cases.h"
 #include "bench_report.h"
+#include "bound.h"
 #include "plain_call_extras.h"
 #include "plain_copy.h"
 #if defined(KELVAPI_BENCH_WITH_LCMS)
@@ -94,11 +95,48 @@ public:
         return true;
     }
 
+    // A call and its bound in alternation (see kelvapi_bench.cpp), each
+    // after the untimed step; as many pairs as Run would make calls.
+    bool RunPaired(const std::string& name, const std::function<void()>& prepare, const std::function<bool()>& ours,
+                   const std::function<bool()>& bound) {
+        if (!Selected(name)) return true;
+        std::vector<double> times[2];
+        const auto start = Clock::now();
+        for (;;) {
+            const bool oursFirst = times[0].size() % 2 == 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool isOurs = (turn == 0) == oursFirst;
+                if (prepare) prepare();
+                const auto before = Clock::now();
+                const bool ok = isOurs ? ours() : bound();
+                const auto after = Clock::now();
+                if (!ok) {
+                    std::printf("%-34s FAILED\n", name.c_str());
+                    return false;
+                }
+                times[isOurs ? 0 : 1].push_back(std::chrono::duration<double, std::nano>(after - before).count());
+            }
+            const std::size_t pairs = times[0].size();
+            if (options_.iterations > 0
+                    ? static_cast<long>(pairs) >= options_.iterations
+                    : pairs >= 5 && std::chrono::duration<double>(Clock::now() - start).count() >= options_.seconds)
+                break;
+        }
+        const PairedTiming summary = SummarisePairs(times[0], times[1]);
+        paired_[name] = summary;
+        std::printf("%-34s %8d pairs  ours %12.1f us  bound %12.1f us  ours/bound %.2f\n", name.c_str(), summary.pairs,
+                    summary.oursNs / 1000.0, summary.boundNs / 1000.0, summary.ratio);
+        std::fflush(stdout);
+        return true;
+    }
+
     const Timings& timings() const { return timings_; }
+    const PairedTimings& paired() const { return paired_; }
 
 private:
     Options options_;
     Timings timings_;
+    PairedTimings paired_;
 };
 
 // The floor's operations one at a time, to show which of them its time is;
@@ -143,6 +181,9 @@ bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases)
                 return true;
             },
             Describe(c.floor));
+        ok &= runner.RunPaired(
+            PairedName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
+            [&] { return context.Run(c) == 0; }, [&] { return RunBound(context, floor, c); });
     }
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) {
         const ProfileSample& sample = context.profiles()[static_cast<std::size_t>(p)];
@@ -170,6 +211,7 @@ int Main(int argc, char** argv) {
     const bool ok = RunAll(context, runner, cases);
     PrintComparison(context, cases, runner.timings());
     PrintPlainCallExtras(runner.timings());
+    PrintPairedTable(cases, runner.paired());
     return ok ? 0 : 1;
 }
 

@@ -13,6 +13,11 @@ namespace kelvbench {
 
 enum class ResultArea { Ramp16, IgclDoubles, NvTables };
 
+// The panel and temperature of the ramp cases (bench_cases.cpp).
+inline constexpr double kBenchPanelXyz[12] = {0.479724, 0.226131, 0.000141, 0.267746, 0.695032, 0.043786,
+                                              0.200700, 0.078837, 1.056683, 0.948171, 1.000000, 1.100610};
+inline constexpr double kBenchKelvin = 4500.0;
+
 // The area a ramp export reads, by its vendor label ("WIN", "NV", ...).
 ResultArea AreaOfVendor(const std::string& vendor);
 const char* AreaLabel(ResultArea area);

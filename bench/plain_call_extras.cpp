@@ -19,11 +19,6 @@ struct OldLogSize {
     const char* label;
     std::size_t bytes;
 };
-// The panel and temperature of the ramp cases (bench_cases.cpp).
-const double kBenchPanelXyz[12] = {0.479724, 0.226131, 0.000141, 0.267746, 0.695032, 0.043786,
-                                   0.200700, 0.078837, 1.056683, 0.948171, 1.000000, 1.100610};
-constexpr double kBenchKelvin = 4500.0;
-
 const OldLogSize kOldLogs[] = {{"1MB", std::size_t{1} << 20}, {"16MB", std::size_t{16} << 20}};
 
 // A log as a long run of CreateGamutMapping calls (which append without

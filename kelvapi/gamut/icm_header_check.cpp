@@ -35,19 +35,12 @@ std::size_t ReadHeader(const platform::RegularFile& file, unsigned char (&header
 }  // namespace
 
 int32_t CheckIcmHeaderFile(const char* path) {
-    if (!CanOpenForReading(path)) {
-        LogF("Open file failed with path [%s]\n", PrintablePath(path));
-        return ERR_FILE_ACCESS;
-    }
-
-    // The file is shared with other readers and writers, so a profile in use
-    // elsewhere can be checked; it is opened without blocking and only as a
-    // regular file, so a FIFO put in its place meanwhile cannot hang the check.
-    platform::NativePath native;
+    // The existence test's open is the one the header is read through: a
+    // second open could only fail for a file removed in between, and would
+    // cost every check another open.
     platform::RegularFile file;
-    if (!platform::NativePathFromNarrow(path, &native) ||
-        file.Open(native, platform::RegularFile::Mode::kRead) != platform::OpenStatus::kOk) {
-        LogF("Unable to open file: %s\n", path);
+    if (!OpenForReading(path, &file)) {
+        LogF("Open file failed with path [%s]\n", PrintablePath(path));
         return ERR_FILE_ACCESS;
     }
 

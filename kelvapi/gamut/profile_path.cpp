@@ -12,4 +12,12 @@ bool CanOpenForReading(const char* path) {
     return path != nullptr && platform::ProbeReadableFile(path) == platform::OpenStatus::kOk;
 }
 
+bool OpenForReading(const char* path, platform::RegularFile* file) {
+    // Shared with other readers and writers, so a profile in use elsewhere
+    // can be read; never blocks, as above.
+    platform::NativePath native;
+    return path != nullptr && platform::NativePathFromNarrow(path, &native) &&
+           file->Open(native, platform::RegularFile::Mode::kRead) == platform::OpenStatus::kOk;
+}
+
 }  // namespace kelvapi
