@@ -84,9 +84,13 @@ void FloorCall::TruncateLog() {
     if (file != nullptr) std::fclose(file);
 }
 
-void FloorCall::AppendLogRecord() {
+void FloorCall::TestLogExists() {
     std::FILE* probe = std::fopen(logPath_.c_str(), "r");
     if (probe != nullptr) std::fclose(probe);
+}
+
+void FloorCall::AppendLogRecord() {
+    TestLogExists();
     char stamp[100] = {};
     std::time_t now = std::time(nullptr);
     std::tm local{};

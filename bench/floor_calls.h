@@ -33,6 +33,9 @@ public:
     void LoadAndUnloadSiblings(int loads, int unloads);
     void TruncateLog();
     void AppendLogRecord();
+    // The existence test each record begins with (an open for reading and a
+    // close), the part of a record the library folds into its own open.
+    void TestLogExists();
     void ChangePermission();
 #if defined(_WIN32)
     // The permission change as a started icacls, for timing the plain call

@@ -170,6 +170,7 @@ void RegisterFloorPieces(FloorCall& floor) {
     piece("load-unload-3-siblings", [](FloorCall& f) { f.LoadAndUnloadSiblings(1, 1); });
     piece("log-truncate", [](FloorCall& f) { f.TruncateLog(); });
     piece("log-record", [](FloorCall& f) { f.AppendLogRecord(); });
+    piece("log-existence-test", [](FloorCall& f) { f.TestLogExists(); });
     piece("permission-change", [](FloorCall& f) { f.ChangePermission(); });
 }
 

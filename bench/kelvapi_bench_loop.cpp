@@ -152,6 +152,7 @@ bool RunFloorPieces(FloorCall& floor, Runner& runner) {
     piece("load-unload-3-siblings", [&] { floor.LoadAndUnloadSiblings(1, 1); });
     piece("log-truncate", [&] { floor.TruncateLog(); });
     piece("log-record", [&] { floor.AppendLogRecord(); });
+    piece("log-existence-test", [&] { floor.TestLogExists(); });
     piece("permission-change", [&] { floor.ChangePermission(); });
     return ok;
 }

@@ -108,10 +108,7 @@ public:
         *size = sizeAtOpen_;
         return IsOpen();
     }
-    bool Identity(FileIdentity* identity) const {
-        *identity = identity_;
-        return IsOpen();
-    }
+    bool Identity(FileIdentity* identity) const;
     // The number of names the file had when it was opened.
     bool LinkCount(uint64_t* links) const {
         *links = linksAtOpen_;
@@ -159,7 +156,8 @@ public:
 
 private:
     // What the open's own check of the file read, kept so that callers need
-    // not ask again: the size, the link count and the identity.
+    // not ask again: the size, the link count, and on POSIX the identity,
+    // owner and mode.
     void KeepFacts(uint64_t size, uint64_t links, const FileIdentity& identity, const Ownership& ownership) {
         sizeAtOpen_ = size;
         linksAtOpen_ = links;

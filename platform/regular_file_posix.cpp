@@ -124,6 +124,11 @@ bool RegularFile::Size(uint64_t* size) const {
     return true;
 }
 
+bool RegularFile::Identity(FileIdentity* identity) const {
+    *identity = identity_;
+    return IsOpen();
+}
+
 bool RegularFile::OwnedByMeAndPrivate() const {
     struct stat info {};
     if (fd_ < 0 || fstat(fd_, &info) != 0) return false;

@@ -94,20 +94,33 @@ OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
             return OpenStatus::kNotRegular;
         return StatusForError(error);
     }
-    BY_HANDLE_FILE_INFORMATION info{};
+    // The attributes, size and link count come from the file's own records;
+    // GetFileInformationByHandle would also ask for the volume's serial
+    // number, a query of the volume (under Wine a round trip to its mount
+    // manager) that only Identity needs.
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
     const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     // A pipe, console or device is not a profile, nor is a link itself.
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & notPlain) != 0) {
+    if (GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof(standard)) ||
+        (basic.FileAttributes & notPlain) != 0 || standard.Directory) {
         CloseHandle(handle);
         return OpenStatus::kNotRegular;
     }
     handle_ = handle;
-    KeepFacts((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.nNumberOfLinks,
-              FileIdentity{info.dwVolumeSerialNumber,
-                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow},
+    KeepFacts(static_cast<uint64_t>(standard.EndOfFile.QuadPart), standard.NumberOfLinks, FileIdentity{},
               Ownership{});
     return OpenStatus::kOk;
+}
+
+bool RegularFile::Identity(FileIdentity* identity) const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle_ == kNoHandle || !GetFileInformationByHandle(handle_, &info)) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 bool RegularFile::IsOpen() const { return handle_ != kNoHandle; }
