@@ -4,7 +4,7 @@
 # and the allocations at least the profile's size (glibc's mmap threshold
 # pinned, so each such buffer is one mmap; a 3 KB profile's never are). Runs `kelvctl ramp --gamut srgb` on a copy
 # of PROFILE under strace; counts only the call (from loading the siblings
-# to kelvctl's own read of the result). Also prints the minor page faults of
+# to the call's last log record). Also prints the minor page faults of
 # the whole kelvctl run.
 #
 #   bench/count_gamut_call.sh BIN_DIR PROFILE     # BIN_DIR: a native build's bin/
@@ -23,13 +23,15 @@ CALL=("$BIN/kelvctl" ramp --vendor win --kelvin 4500 --gamut srgb --profile "$WO
 cp "$SOURCE" "$WORK/p.icc"
 strace -f -y -o "$WORK/trace" \
   -e trace=openat,read,pread64,write,pwrite64,pwritev,mmap,munmap,fsync,fdatasync,rename "${CALL[@]}" >/dev/null 2>&1
-# The library opens files with O_NOCTTY, kelvctl without.
-awk '/openat.*libRavoLumora/ {on=1} on && /openat.*p\.icc/ && !/O_NOCTTY/ {exit} on' "$WORK/trace" >"$WORK/call"
+# The call ends with its last log record; kelvctl's own reading of the
+# result comes after it.
+last=$(grep -n 'KELVAPI_Log.txt>, "\[' "$WORK/trace" | tail -n 1 | cut -d: -f1)
+awk -v last="$last" '/openat.*libRavoLumora/ {on=1} on && NR <= last' "$WORK/trace" >"$WORK/call"
 opens=$(grep -cE 'openat\(.*/p\.icc"' "$WORK/call" || true)
 reads=$(grep -cE '(read|pread64)\([0-9]+<[^>]*/p\.icc>' "$WORK/call" || true)
-writes=$(grep -cE '(write|pwrite64|pwritev)\([0-9]+<[^>]*ravo-' "$WORK/call" || true)
+writes=$(grep -cE '(write|pwrite64|pwritev)\([0-9]+<[^>]*\.ravo-[0-9]+-' "$WORK/call" || true)
 scans=$(grep -cE 'openat\(.*O_NONBLOCK.*O_DIRECTORY' "$WORK/call" || true)
-helpers=$(grep -cE 'openat\(.*(ravo-|journal)' "$WORK/call" || true)
+helpers=$(grep -cE 'openat\(.*(\.ravo-[0-9]+-|\.journal)' "$WORK/call" || true)
 buffers=$(awk -v s="$SIZE" 'match($0, /mmap\(NULL, [0-9]+, PROT_READ\|PROT_WRITE, MAP_PRIVATE\|MAP_ANONYMOUS/) {
   split(substr($0, RSTART + 11), f, ","); if (f[1] + 0 >= s) c++ } END { print c + 0 }' "$WORK/call")
 cp "$SOURCE" "$WORK/p.icc"
