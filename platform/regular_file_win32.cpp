@@ -30,6 +30,29 @@ OpenStatus StatusForError(DWORD error) {
     }
 }
 
+constexpr uint64_t kAtEndOfFile = 0xFFFFFFFFFFFFFFFFull;
+
+// Writes all `size` bytes, in chunks WriteFile takes; `positionAfter(done)`
+// is where the chunk after `done` bytes goes. False on any failed or empty
+// write.
+template <typename Position>
+bool WriteWhole(HANDLE handle, const void* data, std::size_t size, Position positionAfter) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        const uint64_t position = positionAfter(done);
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const std::size_t left = size - done;
+        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        if (!WriteFile(handle, bytes + done, chunk, &wrote, &at) || wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool NativePathFromNarrow(const char* path, NativePath* out) {
@@ -151,20 +174,7 @@ bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, st
 }
 
 bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        OVERLAPPED at{};
-        const uint64_t position = offset + done;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
-        const std::size_t left = size - done;
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD wrote = 0;
-        if (!WriteFile(handle_, bytes + done, chunk, &wrote, &at) || wrote == 0) return false;
-        done += wrote;
-    }
-    return true;
+    return WriteWhole(handle_, data, size, [offset](uint64_t done) { return offset + done; });
 }
 
 // WriteFileGather takes only page-sized, page-aligned buffers on an
@@ -178,21 +188,9 @@ bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::si
 }
 
 bool RegularFile::Append(const void* data, std::size_t size) const {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        // Both offset halves at 0xFFFFFFFF: write at the end of the file as
-        // it is now, as a handle opened for appending does.
-        OVERLAPPED atEnd{};
-        atEnd.Offset = 0xFFFFFFFFu;
-        atEnd.OffsetHigh = 0xFFFFFFFFu;
-        const std::size_t left = size - done;
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD wrote = 0;
-        if (!WriteFile(handle_, bytes + done, chunk, &wrote, &atEnd) || wrote == 0) return false;
-        done += wrote;
-    }
-    return true;
+    // Both offset halves at 0xFFFFFFFF: each write lands at the end of the
+    // file as it is then, as on a handle opened for appending.
+    return WriteWhole(handle_, data, size, [](uint64_t) { return kAtEndOfFile; });
 }
 
 bool RegularFile::Truncate(uint64_t size) const {

@@ -156,7 +156,7 @@ BackupEntry SaveBackup(const std::string& profile, const std::string& bytes) {
     // Another kelvctl may take a number at the same moment: the next one then.
     for (int attempt = 0; attempt < 100; ++attempt, ++entry.number) {
         if (entry.number > 999999) break;
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof(number), "%06d", entry.number);
         const std::string name = std::string(number) + "-" + UtcStamp(true) + ".icc";
         entry.file = Join(folder, name);
