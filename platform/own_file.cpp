@@ -80,8 +80,10 @@ OwnFileOutcome OpenOwnFileForAppend(const char* path, OwnFileOpen how, RegularFi
 
 bool AppendText(const RegularFile& file, const char* text, std::size_t length) {
 #if defined(_WIN32)
-    // Text mode's line ends: every LF is stored as CR LF.
-    char converted[1024];
+    // Text mode's line ends: every LF is stored as CR LF. Room for a whole
+    // log record even if every character were a line end, so that it stays
+    // one write.
+    char converted[4352];
     std::size_t used = 0;
     for (std::size_t i = 0; i < length; ++i) {
         if (used + 2 > sizeof(converted)) {
