@@ -179,10 +179,6 @@ private:
     Ownership ownership_;
 };
 
-// What the existence tests of the header check and the gamut stage ask: a
-// regular file this process can open for reading. Never blocks.
-OpenStatus ProbeReadableFile(const char* narrowPath);
-
 // Removes a file, never a folder; false when it is still there.
 bool RemoveFileAt(const NativePath& path);
 // Makes entries created or renamed in the folder durable. Best effort.

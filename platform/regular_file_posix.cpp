@@ -130,9 +130,8 @@ bool RegularFile::Identity(FileIdentity* identity) const {
 }
 
 bool RegularFile::OwnedByMeAndPrivate() const {
-    struct stat info {};
-    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
-    return info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_nlink == 1;
+    return IsOpen() && ownership_.owner == geteuid() && (ownership_.mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           linksAtOpen_ == 1;
 }
 
 bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
@@ -208,13 +207,6 @@ bool RegularFile::Close() {
     if (fd_ < 0) return true;
     const int fd = std::exchange(fd_, -1);
     return close(fd) == 0;
-}
-
-OpenStatus ProbeReadableFile(const char* narrowPath) {
-    NativePath path;
-    if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
-    RegularFile file;
-    return file.Open(path, RegularFile::Mode::kRead);
 }
 
 bool RemoveFileAt(const NativePath& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }

@@ -207,13 +207,6 @@ bool RegularFile::Close() {
     return CloseHandle(handle) != 0;
 }
 
-OpenStatus ProbeReadableFile(const char* narrowPath) {
-    NativePath path;
-    if (!NativePathFromNarrow(narrowPath, &path)) return OpenStatus::kMissing;
-    RegularFile file;
-    return file.Open(path, RegularFile::Mode::kRead);
-}
-
 bool RemoveFileAt(const NativePath& path) {
     return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

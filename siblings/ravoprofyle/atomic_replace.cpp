@@ -1,8 +1,8 @@
 #include "siblings/ravoprofyle/atomic_replace.h"
 
-#include "platform/durable_replace.h"
-
 #include <utility>
+
+#include "platform/durable_replace.h"
 #include "siblings/ravoprofyle/fault_injection.h"
 
 namespace ravoprofyle {
@@ -36,14 +36,6 @@ Status StatusOf(platform::RewriteStatus status) {
 }
 
 }  // namespace
-
-Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes) {
-    return StatusOf(platform::RewriteFileDurably(target, bytes.data(), bytes.size(), kActiveHooks).status);
-}
-
-Status ReplaceFileAtomically(const NativePath& target, const std::vector<platform::ByteSpan>& pieces) {
-    return StatusOf(platform::RewriteFileFromPieces(target, pieces.data(), pieces.size(), kActiveHooks).status);
-}
 
 Status ReplaceReadFileAtomically(const NativePath& target, platform::RegularFile&& original,
                                  const std::vector<platform::ByteSpan>& pieces) {

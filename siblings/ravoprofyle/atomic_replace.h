@@ -5,7 +5,6 @@
 // behind a journal where a replacement could not be faithful.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "siblings/ravoprofyle/file_io.h"
@@ -13,19 +12,15 @@
 
 namespace ravoprofyle {
 
-// kErrTempCreate, kErrTempWrite or kErrReplace on failure; the
-// original then keeps its content and the temporary file is removed.
-Status ReplaceFileAtomically(const NativePath& target, const std::vector<uint8_t>& bytes);
-// The new content as pieces, written in order.
-Status ReplaceFileAtomically(const NativePath& target, const std::vector<kelvapi::platform::ByteSpan>& pieces);
-
-// The pieces written over `target`, a resolved path (ResolvePath) whose
-// file the edit has just read through `original`: the metadata comes from
-// that open file.
+// The pieces written over `target`, in order: a resolved path
+// (ResolvePath) whose file the edit has just read through `original`, the
+// source of the metadata the new file takes. kErrTempCreate, kErrTempWrite
+// or kErrReplace on failure; the original then keeps its content and the
+// temporary file is removed.
 Status ReplaceReadFileAtomically(const NativePath& target, kelvapi::platform::RegularFile&& original,
                                  const std::vector<kelvapi::platform::ByteSpan>& pieces);
-// Before an edit reads the file (`target` resolved by ResolvePath): undoes an in-place edit that was killed
-// half-way (its journal is put back). The temporary files of edits whose
+// Before an edit reads the file (`target` resolved by ResolvePath): undoes
+// an in-place edit that was killed half-way (its journal is put back). The temporary files of edits whose
 // process is gone are removed when the new file is written.
 void RecoverInterruptedEdit(const NativePath& target);
 

@@ -52,11 +52,6 @@ Status ResolvePath(const char* path, NativePath* out) {
     return kOk;
 }
 
-Status ReadWholeFile(const NativePath& path, ProfileBytes* out) {
-    platform::RegularFile file;
-    return ReadWholeFile(path, out, &file);
-}
-
 Status ReadWholeFile(const NativePath& path, ProfileBytes* out, platform::RegularFile* openFile) {
     platform::RegularFile& file = *openFile;
     const Status opened = StatusForOpen(file.Open(path, platform::RegularFile::Mode::kRead));

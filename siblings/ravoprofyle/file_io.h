@@ -27,9 +27,7 @@ Status ResolvePath(const char* path, NativePath* out);
 // The whole file, in one buffer sized once from the file's length and not
 // cleared before the read. kErrFileNotFound, kErrNotRegularFile,
 // kErrFileTooLarge or kErrFileRead on failure. Never blocks on a FIFO or
-// device.
-Status ReadWholeFile(const NativePath& path, ProfileBytes* out);
-// The same, leaving the file open in `file` for the rewrite that follows.
+// device. The file stays open in `file` for the rewrite that follows.
 Status ReadWholeFile(const NativePath& path, ProfileBytes* out, kelvapi::platform::RegularFile* file);
 
 // The structure checks of ParseProfile on the file itself, reading only the

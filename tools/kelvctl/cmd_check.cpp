@@ -35,9 +35,7 @@ int RunCheck(const Args& args) {
         PrintOut(kHelp);
         return kExitOk;
     }
-    if (options.positional().size() != 1)
-        throw UsageError("'kelvctl check' takes exactly one FILE; see 'kelvctl check --help'");
-    const std::string& file = options.positional().front();
+    const std::string& file = options.Positionals(1, "FILE").front();
     const bool json = options.Has("json");
 
     RefuseSpecialFile(file);

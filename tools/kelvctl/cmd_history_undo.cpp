@@ -42,12 +42,6 @@ const char kUndoHelp[] =
     "Example:\n"
     "  kelvctl undo laptop.icc --steps 2\n";
 
-std::string OnePositional(const Options& options, const char* command) {
-    if (options.positional().size() != 1)
-        throw UsageError(std::string("'kelvctl ") + command + "' takes exactly one PROFILE; see 'kelvctl " + command + " --help'");
-    return options.positional().front();
-}
-
 }  // namespace
 
 int RunHistory(const Args& args) {
@@ -56,7 +50,7 @@ int RunHistory(const Args& args) {
         PrintOut(kHistoryHelp);
         return kExitOk;
     }
-    const std::string profile = OnePositional(options, "history");
+    const std::string profile = options.Positionals(1, "PROFILE").front();
     const std::vector<BackupEntry> entries = ListBackups(profile);
     if (options.Has("json")) {
         JsonWriter json;
@@ -97,7 +91,7 @@ int RunUndo(const Args& args) {
         PrintOut(kUndoHelp);
         return kExitOk;
     }
-    const std::string profile = OnePositional(options, "undo");
+    const std::string profile = options.Positionals(1, "PROFILE").front();
     int steps = 1;
     if (options.Has("steps")) {
         steps = ParseIntegerOption("steps", options.Required("steps"));

@@ -38,11 +38,9 @@ int RunMakeProfile(const Args& args) {
         PrintOut(kHelp);
         return kExitOk;
     }
-    if (options.positional().size() != 1)
-        throw UsageError("'kelvctl make-profile' takes exactly one OUT.icc; see 'kelvctl make-profile --help'");
+    const std::string& out = options.Positionals(1, "OUT.icc").front();
     const PanelSource source = LoadPanelSource(options);
     const std::string panelFile = source.origin;
-    const std::string& out = options.positional().front();
     const Panel panel = source.panel;
     OutputFile output(out);
     const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));

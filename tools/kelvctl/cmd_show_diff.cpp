@@ -52,8 +52,7 @@ int RunShow(const Args& args) {
         PrintOut(kShowHelp);
         return kExitOk;
     }
-    if (options.positional().size() != 1) throw UsageError("'kelvctl show' takes exactly one PROFILE; see 'kelvctl show --help'");
-    const std::string& file = options.positional().front();
+    const std::string& file = options.Positionals(1, "PROFILE").front();
     const IccProfile profile = Load(file);
     if (!options.Has("json")) {
         PrintOut(ShowReport(profile, file));
@@ -75,9 +74,9 @@ int RunDiff(const Args& args) {
         PrintOut(kDiffHelp);
         return kExitOk;
     }
-    if (options.positional().size() != 2) throw UsageError("'kelvctl diff' takes exactly two profiles A B; see 'kelvctl diff --help'");
-    const std::string& a = options.positional()[0];
-    const std::string& b = options.positional()[1];
+    const std::vector<std::string>& profiles = options.Positionals(2, "profiles A B");
+    const std::string& a = profiles[0];
+    const std::string& b = profiles[1];
     const IccProfile before = Load(a), after = Load(b);
     const ProfileDifference difference = CompareProfiles(before, after);
     if (options.Has("json")) {

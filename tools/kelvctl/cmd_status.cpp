@@ -51,8 +51,7 @@ int RunStatus(const Args& args) {
         PrintOut(kHelp);
         return kExitOk;
     }
-    if (options.positional().size() != 1) throw UsageError("'kelvctl status' takes exactly one CODE; see 'kelvctl status --help'");
-    const int32_t status = ParseStatusCode(options.positional().front());
+    const int32_t status = ParseStatusCode(options.Positionals(1, "CODE").front());
     const bool known = std::string(DescribeStatus(status).name) != "unknown status";
     if (options.Has("json")) {
         JsonWriter json;

@@ -61,6 +61,13 @@ const std::string& Options::Required(const std::string& name, std::size_t index)
     return found->second[index];
 }
 
+const std::vector<std::string>& Options::Positionals(std::size_t count, const std::string& what) const {
+    if (positional_.size() != count)
+        throw UsageError("'kelvctl " + command_ + "' takes exactly " + (count == 1 ? "one " : "two ") + what +
+                         "; see 'kelvctl " + command_ + " --help'");
+    return positional_;
+}
+
 std::string Options::Optional(const std::string& name, const std::string& fallback) const {
     const auto found = values_.find(name);
     return found == values_.end() || found->second.empty() ? fallback : found->second.front();

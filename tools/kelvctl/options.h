@@ -33,6 +33,9 @@ public:
     const std::string& Required(const std::string& name, std::size_t index = 0) const;
     std::string Optional(const std::string& name, const std::string& fallback) const;
     const std::vector<std::string>& positional() const { return positional_; }
+    // The positional arguments when there are exactly `count` (one or two)
+    // of them; otherwise a UsageError that names them as `what`.
+    const std::vector<std::string>& Positionals(std::size_t count, const std::string& what) const;
     const std::string& command() const { return command_; }
 
 private:
