@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "edid.h"
-#include "panel.h"
-#include "panel_source.h"
+#include "tools/kelvctl/panel/edid.h"
+#include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/panel/panel_source.h"
 #include "scratch_file.h"
 #include "tests/kelvctl/edid_writer.h"
 

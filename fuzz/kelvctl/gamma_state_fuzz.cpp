@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gamma_state.h"
-#include "panel.h"
+#include "tools/kelvctl/display/gamma_state.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "scratch_file.h"
 
 using kelvctl::GammaRamp;

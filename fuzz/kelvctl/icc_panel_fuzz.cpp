@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "icc_panel.h"
-#include "panel.h"
+#include "tools/kelvctl/panel/icc_panel.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "panel_checks.h"
 #include "scratch_file.h"
 

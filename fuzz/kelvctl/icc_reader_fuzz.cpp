@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "icc_reader.h"
-#include "json_reader.h"
-#include "json_writer.h"
-#include "panel.h"
-#include "profile_view.h"
+#include "tools/kelvctl/profile/icc_reader.h"
+#include "tools/kelvctl/io/json_reader.h"
+#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/profile/profile_view.h"
 #include "scratch_file.h"
 
 using kelvctl::IccProfile;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamma_state.h"
+#include "tools/kelvctl/display/gamma_state.h"
 #include "tests/kelvctl/edid_writer.h"
 #include "tests/kelvctl/icc_fixture.h"
 

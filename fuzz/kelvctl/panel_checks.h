@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "panel.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "scratch_file.h"
 
 namespace kelvfuzz {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "json_writer.h"
-#include "panel.h"
+#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "panel_checks.h"
 #include "scratch_file.h"
 

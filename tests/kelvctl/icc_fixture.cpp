@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "colorimetry.h"
+#include "tools/kelvctl/colour/colorimetry.h"
 
 namespace kelvctl::test {
 

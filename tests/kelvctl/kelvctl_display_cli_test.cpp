@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "colorimetry.h"
+#include "tools/kelvctl/colour/colorimetry.h"
 #include "edid_writer.h"
 #include "kelvctl_fixture.h"
-#include "panel.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 

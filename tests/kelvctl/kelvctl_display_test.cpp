@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "cie_observer.h"
-#include "colorimetry.h"
-#include "display_gamma.h"
-#include "edid.h"
-#include "edid_source.h"
+#include "tools/kelvctl/colour/cie_observer.h"
+#include "tools/kelvctl/colour/colorimetry.h"
+#include "tools/kelvctl/display/display_gamma.h"
+#include "tools/kelvctl/panel/edid.h"
+#include "tools/kelvctl/panel/edid_source.h"
 #include "edid_writer.h"
-#include "gamma_state.h"
+#include "tools/kelvctl/display/gamma_state.h"
 #include "icc_fixture.h"
-#include "icc_panel.h"
-#include "icc_reader.h"
-#include "panel.h"
-#include "panel_source.h"
-#include "safe_files.h"
+#include "tools/kelvctl/panel/icc_panel.h"
+#include "tools/kelvctl/profile/icc_reader.h"
+#include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/panel/panel_source.h"
+#include "tools/kelvctl/io/safe_files.h"
 #include "support/test_files.h"
-#include "white_locus.h"
+#include "tools/kelvctl/colour/white_locus.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

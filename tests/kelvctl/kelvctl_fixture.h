@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "json_reader.h"
+#include "tools/kelvctl/io/json_reader.h"
 #include "run_process.h"
 #include "support/scratch_install.h"
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "colorimetry.h"
-#include "icc_writer.h"
+#include "tools/kelvctl/colour/colorimetry.h"
+#include "tools/kelvctl/profile/icc_writer.h"
 #include "kelvctl_fixture.h"
-#include "panel.h"
+#include "tools/kelvctl/panel/panel.h"
 #include "support/test_files.h"
 
 namespace kelvctl::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kelvctl_fixture.h"
-#include "status_names.h"
+#include "tools/kelvctl/library/status_names.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 

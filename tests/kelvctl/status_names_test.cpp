@@ -7,7 +7,7 @@
 #include "siblings/ravochromat/ravochromat.h"
 #include "siblings/ravolumora/ravolumora.h"
 #include "siblings/ravoprofyle/ravoprofyle.h"
-#include "status_names.h"
+#include "tools/kelvctl/library/status_names.h"
 
 namespace {
 

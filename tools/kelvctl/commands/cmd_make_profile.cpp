@@ -1,0 +1,67 @@
+// kelvctl make-profile: a minimal ICC v4 display profile for a panel, so
+// that a user without a profile can try the gamut stage.
+#include <ctime>
+
+#include "tools/kelvctl/colour/colorimetry.h"
+#include "tools/kelvctl/commands/command_common.h"
+#include "tools/kelvctl/commands/commands.h"
+#include "tools/kelvctl/profile/icc_writer.h"
+#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/panel/panel_source.h"
+#include "tools/kelvctl/io/output_files.h"
+#include "tools/kelvctl/io/safe_files.h"
+
+namespace kelvctl {
+
+namespace {
+const char kHelp[] =
+    "usage: kelvctl make-profile --panel PANEL.json OUT.icc [--json]\n"
+    "\n"
+    "Writes an ICC v4.3 display profile for the panel: description (the panel's name), copyright,\n"
+    "D50 media white, Bradford adaptation from the panel's white, the red, green and blue\n"
+    "colorants, parametric tone curves (sRGB, or the panel's \"gamma\") and the white luminance\n"
+    "(the panel's \"luminance\", else 80 cd/m2). Does not need the library. OUT.icc is replaced\n"
+    "if it exists (through a temporary file renamed over it; a folder is refused).\n"
+    "\n"
+    "  --panel FILE  the panel description, see examples/panels/\n"
+    "  --json        print the result as one JSON document\n"
+    "\n"
+    "Exit code: 0 written, 2 bad command line, 3 bad panel file or OUT.icc not writable.\n"
+    "\n"
+    "Example:\n"
+    "  kelvctl make-profile --panel examples/panels/laptop-display-p3.json laptop.icc\n";
+}
+
+int RunMakeProfile(const Args& args) {
+    const Options options("make-profile", args, {{"panel", 1}, {"panel-edid", 1}, {"panel-icc", 1}, {"json", 0}});
+    if (options.help()) {
+        PrintOut(kHelp);
+        return kExitOk;
+    }
+    const std::string& out = options.Positionals(1, "OUT.icc").front();
+    const PanelSource source = LoadPanelSource(options);
+    const std::string panelFile = source.origin;
+    const Panel panel = source.panel;
+    OutputFile output(out);
+    const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));
+    output.Commit(profile);
+    const Chromaticity white = ToChromaticity(panel.white);
+    if (options.Has("json")) {
+        JsonWriter json;
+        json.BeginObject();
+        json.Key("command").String("make-profile");
+        WritePanelJson(json, panel, panelFile);
+        json.Key("output").String(out);
+        json.Key("size").Integer(static_cast<long long>(profile.size()));
+        json.Key("version").String("4.3.0");
+        json.Key("white").BeginObject().Key("x").Number(white.x).Key("y").Number(white.y).EndObject();
+        json.EndObject();
+        PrintOut(json.text() + "\n");
+        return kExitOk;
+    }
+    PrintOut("wrote " + out + " (" + std::to_string(profile.size()) + " bytes): ICC v4.3 display profile \"" +
+             panel.name + "\", white x " + Format("%.4f", white.x) + " y " + Format("%.4f", white.y) + "\n");
+    return kExitOk;
+}
+
+}  // namespace kelvctl

@@ -1,0 +1,162 @@
+#include "tools/kelvctl/library/kelvapi_library.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace kelvctl {
+
+#if defined(_WIN32)
+
+namespace {
+std::wstring ProgramPathWide() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return std::wstring();
+        if (length < buffer.size()) return std::wstring(buffer.data(), length);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(length) - 1);
+    return narrow;
+}
+
+std::wstring ProgramFolderWide() {
+    const std::wstring path = ProgramPathWide();
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+}  // namespace
+
+std::string ProgramFolder() { return Narrow(ProgramFolderWide()); }
+std::string LibraryFileName() { return "KELVAPI.dll"; }
+
+KelvapiLibrary::KelvapiLibrary() {
+    const std::wstring widePath = ProgramFolderWide() + L"\\KELVAPI.dll";
+    path_ = Narrow(widePath);
+    handle_ = reinterpret_cast<void*>(LoadLibraryW(widePath.c_str()));
+    if (handle_ == nullptr)
+        throw LibraryError("cannot load " + path_ + " (Windows error " + std::to_string(GetLastError()) +
+                           "); kelvctl loads KELVAPI.dll from its own folder");
+}
+
+KelvapiLibrary::~KelvapiLibrary() {
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* KelvapiLibrary::Lookup(const char* name) const {
+    void* entry = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    if (entry == nullptr) throw LibraryError(path_ + " has no export " + name);
+    return entry;
+}
+
+std::string LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KELVAPI_Log.txt"; }
+
+std::string LibraryBackupFolder() { return "C:\\Windows\\System32\\spool\\drivers\\color\\RavoICM\\"; }
+
+#else
+
+std::string ProgramFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return ".";
+    return self.parent_path().string();
+}
+
+std::string LibraryFileName() { return "libKELVAPI.so"; }
+
+// The library beside kelvctl (a build's bin folder), else where an install
+// puts it: kelvctl in <prefix>/bin, the library and its siblings in <prefix>/lib.
+std::string LibraryPath() {
+    const std::string beside = ProgramFolder() + "/libKELVAPI.so";
+#if defined(KELVCTL_INSTALLED_LIBRARY_DIR)
+    std::error_code error;
+    const std::string installed = ProgramFolder() + "/" KELVCTL_INSTALLED_LIBRARY_DIR "/libKELVAPI.so";
+    if (!fs::exists(beside, error) && fs::exists(installed, error)) return installed;
+#endif
+    return beside;
+}
+
+KelvapiLibrary::KelvapiLibrary() {
+    path_ = LibraryPath();
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* reason = dlerror();
+        throw LibraryError("cannot load " + path_ + " (" + (reason ? reason : "unknown error") +
+                           "); kelvctl loads libKELVAPI.so from its own folder, or from the installed lib folder");
+    }
+}
+
+KelvapiLibrary::~KelvapiLibrary() {
+    if (handle_ != nullptr) dlclose(handle_);
+}
+
+void* KelvapiLibrary::Lookup(const char* name) const {
+    void* entry = dlsym(handle_, name);
+    if (entry == nullptr) throw LibraryError(path_ + " has no export " + name);
+    return entry;
+}
+
+#if !defined(KELVCTL_LOG_FILE)
+#error "KELVCTL_LOG_FILE must name the build's log file"
+#endif
+// The build's log path; a leading "~/" names the user's home folder, read as
+// the library reads it (HOME, else the password database).
+std::string LogFilePath() {
+    const std::string configured = KELVCTL_LOG_FILE;
+    if (configured.rfind("~/", 0) != 0) return configured;
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] == '/' ? home : "";
+    if (folder.empty()) {
+        const passwd* entry = getpwuid(getuid());
+        if (entry != nullptr && entry->pw_dir != nullptr) folder = entry->pw_dir;
+    }
+    if (folder.empty()) return std::string();  // no home: no log, as for the library
+    if (folder.back() == '/') folder.pop_back();
+    return folder + configured.substr(1);
+}
+
+#if !defined(KELVCTL_LIBRARY_BACKUP_DIR)
+#error "KELVCTL_LIBRARY_BACKUP_DIR must name the library's backup folder"
+#endif
+std::string LibraryBackupFolder() { return KELVCTL_LIBRARY_BACKUP_DIR; }
+
+#endif
+
+bool EnsureLogFolder(std::string& note) {
+#if defined(_WIN32)
+    const fs::path folder = fs::path(L"C:\\ProgramData\\Ravo\\Ravo Corvane\\log");
+#else
+    const fs::path folder = fs::path(LogFilePath()).parent_path();
+#endif
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return true;
+    if (fs::create_directories(folder, error)) {
+        note = "created the log folder " + folder.string();
+        return true;
+    }
+    note = "cannot create the log folder " + folder.string() + ": " + error.message();
+    return false;
+}
+
+}  // namespace kelvctl

@@ -1,0 +1,144 @@
+#include "tools/kelvctl/profile/profile_edit.h"
+
+#include <atomic>
+#include <ctime>
+#include <filesystem>
+
+#include "tools/kelvctl/profile/icc_reader.h"
+#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/profile/profile_view.h"
+#include "tools/kelvctl/io/safe_files.h"
+
+namespace fs = std::filesystem;
+
+namespace kelvctl {
+
+namespace {
+
+std::atomic<unsigned> dryRunCounter{0};
+
+// A private folder of its own in the temporary folder, so the copy keeps
+// the profile's file name.
+std::string MakeDryRunFolder() {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) throw InputError("--dry-run: no temporary folder: " + error.message());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = base / ("kelvctl-dry-run-" + std::to_string(std::time(nullptr)) + "-" +
+                                        std::to_string(dryRunCounter++) + "-" + std::to_string(attempt));
+        if (KindOfPath(folder.string()) != PathKind::Missing) continue;
+        CreatePrivateFolder(folder.string());
+        return folder.string();
+    }
+    throw InputError("--dry-run: cannot create a temporary folder in " + base.string());
+}
+
+}  // namespace
+
+ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), libraryPath_(request.profile) {
+    if (request.out && request.dryRun) throw UsageError("--out and --dry-run do not go together: --dry-run writes nothing");
+    RefuseSpecialFile(request.profile);
+    const PathKind kind = KindOfPath(request.profile);
+    if (kind != PathKind::Missing) {
+        try {
+            before_ = ReadRegularFile(request.profile);
+        } catch (const InputError&) {
+            // The library reports a profile it cannot open in its own words.
+        }
+    }
+    if (request.out) {
+        if (!before_) throw InputError(request.profile + ": cannot read the profile to copy it to " + *request.out);
+        if (AbsolutePath(*request.out) == AbsolutePath(request.profile))
+            throw InputError("--out " + *request.out + " is the profile itself; leave --out away to edit it in place");
+        copy_ = std::make_unique<OutputFile>(*request.out);
+        copy_->Fill(*before_);
+        libraryPath_ = copy_->temporaryPath();
+    } else if (request.dryRun) {
+        if (!before_) throw InputError(request.profile + ": cannot read the profile for --dry-run");
+        dryRunFolder_ = MakeDryRunFolder();
+        libraryPath_ = (fs::path(dryRunFolder_) / BaseName(request.profile)).string();
+        OutputFile(libraryPath_, Privacy::UserOnly).Commit(*before_);
+    } else if (before_ && !request.noBackup) {
+        backup_ = SaveBackup(request.profile, *before_);
+    }
+}
+
+ProfileEdit::~ProfileEdit() {
+    if (dryRunFolder_.empty()) return;
+    RemoveRegularFile(libraryPath_);
+    std::error_code error;
+    fs::remove(fs::path(dryRunFolder_), error);  // the folder made above, now empty
+}
+
+void ProfileEdit::Finish(int32_t status) {
+    std::string after;
+    try {
+        after = ReadRegularFile(libraryPath_);
+    } catch (const InputError&) {
+        after.clear();
+    }
+    changed_ = before_ && after != *before_;
+    if (copy_) {
+        if (status == 0) {
+            copy_->CommitAsIs();
+            copyWritten_ = true;
+        }
+        return;
+    }
+    if (backup_ && !changed_) {
+        DropBackup(*backup_);
+        backup_.reset();
+    }
+    if (!dryRunFolder_.empty() && before_) {
+        try {
+            const IccProfile a = ReadIccProfile(*before_, request_.profile);
+            const IccProfile b = ReadIccProfile(after, request_.profile + " (edited copy)");
+            const ProfileDifference difference = CompareProfiles(a, b);
+            diffText_ = DiffReport(difference);
+            JsonWriter json;
+            json.BeginObject();
+            WriteDiffJson(json, difference);
+            json.EndObject();
+            diffJson_ = json.text();
+        } catch (const InputError& error) {
+            note_ = std::string("the difference cannot be shown: ") + error.what();
+        }
+    }
+}
+
+std::string ProfileEdit::Report() const {
+    std::string text;
+    if (copy_) {
+        text += copyWritten_ ? "wrote the edited copy: " + *request_.out + " (" + request_.profile + " is unchanged)\n"
+                             : "no copy written: the call failed (" + request_.profile + " is unchanged)\n";
+    } else if (!dryRunFolder_.empty()) {
+        text += "dry run: the call edited a temporary copy; " + request_.profile + " is unchanged\n";
+        if (!diffText_.empty()) text += "the edit would make these changes:\n" + diffText_;
+    } else if (backup_) {
+        text += "backup of the previous profile: " + backup_->file + " ('kelvctl undo " + request_.profile + "' restores it)\n";
+    } else if (request_.noBackup && changed_) {
+        text += "no backup kept (--no-backup)\n";
+    }
+    if (!note_.empty()) text += note_ + "\n";
+    return text;
+}
+
+void ProfileEdit::WriteJson(JsonWriter& json) const {
+    json.Key("edit").BeginObject();
+    json.Key("profile").String(request_.profile);
+    json.Key("mode").String(copy_ ? "copy" : !dryRunFolder_.empty() ? "dry-run" : "in-place");
+    json.Key("changed").Boolean(changed_);
+    json.Key("copy");
+    if (copyWritten_) json.String(*request_.out);
+    else json.Null();
+    json.Key("backup");
+    if (backup_) json.String(backup_->file);
+    else json.Null();
+    json.Key("diff");
+    if (diffJson_.empty()) json.Null();
+    else json.Raw(diffJson_);
+    json.EndObject();
+}
+
+}  // namespace kelvctl

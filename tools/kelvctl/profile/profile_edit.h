@@ -1,0 +1,60 @@
+// How kelvctl hands a profile to the library for an edit: in place with a
+// backup kept first (the default), on a copy (--out COPY), or on a
+// temporary copy whose difference is only reported (--dry-run).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/kelvctl/profile/backup_store.h"
+#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/io/safe_files.h"
+
+namespace kelvctl {
+
+struct EditRequest {
+    std::string profile;
+    std::optional<std::string> out;  // --out COPY
+    bool dryRun = false;
+    bool noBackup = false;
+};
+
+// The option specs these three add to a command.
+#define KELVCTL_EDIT_OPTIONS {"out", 1}, {"dry-run", 0}, {"no-backup", 0}
+
+class ProfileEdit {
+public:
+    // Checks and reserves everything before the library call: the copy's
+    // path, the profile's bytes, the backup. Throws InputError.
+    explicit ProfileEdit(const EditRequest& request);
+    ~ProfileEdit();
+    ProfileEdit(const ProfileEdit&) = delete;
+    ProfileEdit& operator=(const ProfileEdit&) = delete;
+
+    // The path the library edits.
+    const std::string& libraryPath() const { return libraryPath_; }
+
+    // After the call: keeps the copy, drops a backup of an edit that changed
+    // nothing, works out the dry run's difference.
+    void Finish(int32_t status);
+
+    // Lines for the summary, and the same as a JSON member "edit".
+    std::string Report() const;
+    void WriteJson(JsonWriter& json) const;
+
+private:
+    EditRequest request_;
+    std::string libraryPath_;
+    std::optional<std::string> before_;  // the profile's bytes, when it could be read
+    std::unique_ptr<OutputFile> copy_;
+    std::optional<BackupEntry> backup_;
+    std::string dryRunFolder_;
+    std::string diffText_;
+    std::string diffJson_;
+    bool copyWritten_ = false;
+    bool changed_ = false;
+    std::string note_;
+};
+
+}  // namespace kelvctl
