@@ -144,25 +144,80 @@ TEST(KelvctlEdid, MalformedBlocksAreRefusedByField) {
     std::vector<uint8_t> checksum = good;
     checksum[30] ^= 0x10;
     rows.push_back({"checksum", checksum, "checksum (byte 127)"});
-    std::vector<uint8_t> extensions = good;
-    extensions.resize(256);
-    rows.push_back({"extension count", extensions, "byte 126 announces 0 extension blocks, the file holds 1"});
     EdidFixture zero = FixtureOf(kPanels[0]);
     zero.white[1] = 0;
     rows.push_back({"white y 0", WriteEdid(zero), "white chromaticity"});
     EdidFixture outside = FixtureOf(kPanels[0]);
     outside.white[0] = 0.70;
     outside.white[1] = 0.25;
-    rows.push_back({"white outside", WriteEdid(outside), "outside the triangle"});
+    rows.push_back({"white outside", WriteEdid(outside), "not a usable EDID: the white x 0.7002 y 0.2500 lies outside the triangle"});
     EdidFixture collinear = FixtureOf(kPanels[0]);
     collinear.green[0] = 0.395;
     collinear.green[1] = 0.195;
-    rows.push_back({"collinear", WriteEdid(collinear), "outside the triangle"});
+    rows.push_back({"collinear", WriteEdid(collinear), "not a usable EDID: the primaries (bytes 25-34) are collinear: red x 0.6396"});
+    EdidFixture twoSteps = FixtureOf(kPanels[0]);
+    twoSteps.green[0] = 0.2930;
+    twoSteps.green[1] = 0.7090;  // codes 300 and 726: two steps past the line
+    rows.push_back({"x + y two steps over 1", WriteEdid(twoSteps), "x + y = 1.0020 > 1, which no colour has"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string message = InputErrorOf(row.bytes);
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_NE(message.find("fixture.edid"), std::string::npos) << message;
+    }
+}
+
+// What real displays send that the standard does not foresee is read, with
+// a warning that says what was taken.
+TEST(KelvctlEdid, ReadsWhatDisplaysReallySend) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Primaries expected;
+        const char* warning;
+    };
+    std::vector<Row> rows;
+    const std::vector<uint8_t> good = WriteEdid(FixtureOf(kPanels[1]));
+    std::vector<uint8_t> doubled = good;
+    doubled.insert(doubled.end(), good.begin(), good.end());
+    rows.push_back({"dumped twice", doubled, kPanels[1], "byte 126 announces 0 extension blocks, the file holds 1: the blocks past them are ignored"});
+    EdidFixture withOne = FixtureOf(kPanels[1]);
+    withOne.extensionBlocks = 2;
+    std::vector<uint8_t> short1 = WriteEdid(withOne);
+    short1.resize(256);
+    rows.push_back({"fewer blocks than announced", short1, kPanels[1], "byte 126 announces 2 extension blocks, the file holds 1"});
+    Primaries swapped = kPanels[1];
+    std::swap(swapped.rgbw[1], swapped.rgbw[2]);
+    rows.push_back({"green and blue swapped", WriteEdid(FixtureOf(swapped)), kPanels[1],
+                    "the primaries run clockwise in the EDID (red x 0.6797 y 0.3203, green x 0.1504 y 0.0596, blue x 0.2646 "
+                    "y 0.6904): taken by their chromaticities, green from the blue slot, blue from the green slot"});
+    Primaries edge = kPanels[0];
+    edge.rgbw[1][0] = 0.2930;
+    edge.rgbw[1][1] = 0.7080;  // codes 300 and 725: one step past the line
+    Primaries onLine = edge;
+    onLine.rgbw[1][0] = 300.0 / 1025;
+    onLine.rgbw[1][1] = 725.0 / 1025;
+    rows.push_back({"x + y one step over 1", WriteEdid(FixtureOf(edge)), onLine,
+                    "the green primary lies one 10-bit step past x + y = 1; taken as x 0.2927 y 0.7073, on the line"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PanelSource source = PanelFromEdidBytes(row.bytes, "fixture.edid");
+        ExpectPanel(source.panel, row.expected, 1e-3);
+        ASSERT_EQ(source.warnings.size(), 1u);
+        EXPECT_EQ(source.warnings[0], row.warning);
+    }
+    EXPECT_TRUE(PanelFromEdidBytes(good, "fixture.edid").warnings.empty());
+}
+
+TEST(KelvctlPanelFile, PrimariesRunningClockwiseAreRefused) {
+    try {
+        ParsePanel(R"({"red": [0.41, 0.21, 0.02], "green": [0.18, 0.07, 0.95], "blue": [0.36, 0.72, 0.12],
+                       "white": [0.95, 1, 1.09]})",
+                   "p.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& error) {
+        EXPECT_NE(std::string(error.what()).find("p.json: the primaries run clockwise in xy (red x 0.6406 y 0.3281, green x 0.1500"), std::string::npos)
+            << error.what();
     }
 }
 
