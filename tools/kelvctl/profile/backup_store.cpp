@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "tools/kelvctl/profile/md5.h"
+#include "icc/md5.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/io/safe_files.h"
 
@@ -75,8 +75,8 @@ std::string ProfileKey(const std::string& profile) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::replace(absolute.begin(), absolute.end(), '/', '\\');
 #endif
-    const auto digest = Md5(absolute);
-    return HexText(digest.data(), digest.size());
+    return kelvapi::icc::HexText(
+        kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(absolute.data()), absolute.size()));
 }
 
 }  // namespace
