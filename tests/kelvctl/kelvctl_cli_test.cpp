@@ -166,6 +166,24 @@ TEST_F(KelvctlCli, RestoreExplanationNamesTheDamagedTag) {
     EXPECT_TRUE(Contains(text.out, "from its own backup folder")) << text.out;
 }
 
+// An RGB profile that is not a display's gets its MHC2 matrix with a warning.
+TEST_F(KelvctlCli, RgbProfilesOfAnotherClassAreWarnedOf) {
+    KelvctlInstall install("kelvctl_class_warning");
+    const fs::path profile = install.folder() / "input.icc";
+    ASSERT_EQ(install.Run({"make-profile", "--panel", kLaptop, ArgPath(profile)}).exitCode, 0);
+    for (const char* deviceClass : {"scnr", "mntr"}) {
+        SCOPED_TRACE(deviceClass);
+        std::string bytes = kelvapi::test::ReadFileBytes(profile);
+        bytes.replace(12, 4, deviceClass);
+        WriteFileBytes(profile, bytes);
+        const ProcessResult run =
+            install.Run({"gamut", "--panel", kLaptop, "--profile", ArgPath(profile), "--gamut", "srgb", "--dry-run"});
+        EXPECT_EQ(Contains(run.err, "is an RGB profile of class 'scnr', not a display profile (mntr)"),
+                  std::string(deviceClass) == "scnr")
+            << run.err;
+    }
+}
+
 TEST_F(KelvctlCli, CheckAndGamutReachTheirExports) {
     KelvctlInstall install("kelvctl_check_gamut");
     const fs::path profile = install.folder() / "laptop.icc";
