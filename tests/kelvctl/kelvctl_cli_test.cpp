@@ -290,7 +290,7 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
         {"stray argument", with({"extra"}), 2, "unexpected argument \"extra\""},
         {"panel missing", {"ramp", "--vendor", "win", "--kelvin", "4500", "--panel", ArgPath(folder / "none.json")}, 3,
          "none.json: cannot open the file"},
-        {"panel malformed", {"make-profile", "--panel", comma, "x.icc"}, 3, "comma.json:3: malformed JSON: expected ',' or '}'"},
+        {"panel malformed", {"make-profile", "--panel", comma, "x.icc"}, 3, "comma.json:3:3: malformed JSON: syntax error while parsing object - unexpected string literal"},
         {"panel without white", {"make-profile", "--panel", missingWhite, "x.icc"}, 3, "field \"white\": missing"},
         {"panel Y is text", {"make-profile", "--panel", textY, "x.icc"}, 3, "text-y.json:4: field \"red.Y\": expected a number, found string"},
         {"panel unknown field", {"make-profile", "--panel", unknownField, "x.icc"}, 3, ":8: field \"luminence\": unknown field"},

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/profile/profile_view.h"
 #include "tools/kelvctl/io/safe_files.h"
@@ -96,11 +96,8 @@ void ProfileEdit::Finish(int32_t status) {
             const IccProfile b = ReadIccProfile(after, request_.profile + " (edited copy)");
             const ProfileDifference difference = CompareProfiles(a, b);
             diffText_ = DiffReport(difference);
-            JsonWriter json;
-            json.BeginObject();
-            WriteDiffJson(json, difference);
-            json.EndObject();
-            diffJson_ = json.text();
+            diffJson_ = Json::object();
+            WriteDiffJson(diffJson_, difference);
         } catch (const InputError& error) {
             note_ = std::string("the difference cannot be shown: ") + error.what();
         }
@@ -124,21 +121,14 @@ std::string ProfileEdit::Report() const {
     return text;
 }
 
-void ProfileEdit::WriteJson(JsonWriter& json) const {
-    json.Key("edit").BeginObject();
-    json.Key("profile").String(request_.profile);
-    json.Key("mode").String(copy_ ? "copy" : !dryRunFolder_.empty() ? "dry-run" : "in-place");
-    json.Key("changed").Boolean(changed_);
-    json.Key("copy");
-    if (copyWritten_) json.String(*request_.out);
-    else json.Null();
-    json.Key("backup");
-    if (backup_) json.String(backup_->file);
-    else json.Null();
-    json.Key("diff");
-    if (diffJson_.empty()) json.Null();
-    else json.Raw(diffJson_);
-    json.EndObject();
+void ProfileEdit::WriteJson(Json& json) const {
+    Json& edit = json["edit"];
+    edit["profile"] = request_.profile;
+    edit["mode"] = copy_ ? "copy" : !dryRunFolder_.empty() ? "dry-run" : "in-place";
+    edit["changed"] = changed_;
+    edit["copy"] = copyWritten_ ? Json(*request_.out) : Json(nullptr);
+    edit["backup"] = backup_ ? Json(backup_->file) : Json(nullptr);
+    edit["diff"] = diffJson_;
 }
 
 }  // namespace kelvctl
