@@ -1,5 +1,6 @@
 #include "tools/kelvctl/io/utf8.h"
 
+#include <cstdlib>
 #include <memory>
 
 #if defined(_WIN32)
@@ -51,7 +52,25 @@ bool CommandLineArguments(int, char**, std::vector<std::string>& out) {
     return true;
 }
 
+std::string EnvironmentUtf8(const char* name) {
+    std::wstring wideName;
+    if (!WideFromUtf8(name, wideName)) return std::string();
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed == 0) return std::string();
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), &value[0], needed);
+    if (length == 0 || length >= needed) return std::string();
+    value.resize(length);
+    std::string text;
+    return Utf8FromWide(value, text) ? text : std::string();
+}
+
 #else
+
+std::string EnvironmentUtf8(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
 
 bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& out) {
     out.assign(argv + (argc > 0 ? 1 : 0), argv + argc);

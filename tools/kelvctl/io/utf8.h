@@ -34,6 +34,10 @@ inline void AppendUtf8(std::string& out, uint32_t code) {
 // command line is not valid UTF-16.
 bool CommandLineArguments(int argc, char** argv, std::vector<std::string>& out);
 
+// An environment variable in UTF-8 (read as UTF-16 on Windows); empty when
+// it is not set.
+std::string EnvironmentUtf8(const char* name);
+
 #if defined(_WIN32)
 // False for text that is not valid UTF-8 (or UTF-16).
 bool WideFromUtf8(const std::string& text, std::wstring& wide);

@@ -27,11 +27,11 @@ std::string MakeDryRunFolder() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path folder = base / ("kelvctl-dry-run-" + std::to_string(std::time(nullptr)) + "-" +
                                         std::to_string(dryRunCounter++) + "-" + std::to_string(attempt));
-        if (KindOfPath(folder.string()) != PathKind::Missing) continue;
-        CreatePrivateFolder(folder.string());
-        return folder.string();
+        if (KindOfPath(folder.u8string()) != PathKind::Missing) continue;
+        CreatePrivateFolder(folder.u8string());
+        return folder.u8string();
     }
-    throw InputError("--dry-run: cannot create a temporary folder in " + base.string());
+    throw InputError("--dry-run: cannot create a temporary folder in " + base.u8string());
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), librar
     } else if (request.dryRun) {
         if (!before_) throw InputError(request.profile + ": cannot read the profile for --dry-run");
         dryRunFolder_ = MakeDryRunFolder();
-        libraryPath_ = (fs::path(dryRunFolder_) / BaseName(request.profile)).string();
+        libraryPath_ = (fs::u8path(dryRunFolder_) / fs::u8path(BaseName(request.profile))).u8string();
         OutputFile(libraryPath_, Privacy::UserOnly).Commit(*before_);
     } else if (before_ && !request.noBackup) {
         backup_ = SaveBackup(request.profile, *before_);
@@ -68,7 +68,7 @@ ProfileEdit::~ProfileEdit() {
     if (dryRunFolder_.empty()) return;
     RemoveRegularFile(libraryPath_);
     std::error_code error;
-    fs::remove(fs::path(dryRunFolder_), error);  // the folder made above, now empty
+    fs::remove(fs::u8path(dryRunFolder_), error);  // the folder made above, now empty
 }
 
 void ProfileEdit::Finish(int32_t status) {
