@@ -287,6 +287,8 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
         {"option twice", with({"--json", "--json"}), 2, "given twice"},
         {"words needs two", with({"--words", "one"}), 2, "--words needs 2 values"},
         {"value looks like an option", with({"--csv", "--json"}), 2, "--csv needs 1 value, found --json"},
+        {"empty value", with({"--csv="}), 2, "option --csv needs 1 value"},
+        {"flag given a value", with({"--no-backup=1"}), 2, "option --no-backup takes no value"},
         {"stray argument", with({"extra"}), 2, "unexpected argument \"extra\""},
         {"panel missing", {"ramp", "--vendor", "win", "--kelvin", "4500", "--panel", ArgPath(folder / "none.json")}, 3,
          "none.json: cannot open the file"},
