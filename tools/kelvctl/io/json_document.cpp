@@ -57,7 +57,11 @@ std::pair<int, int> LineAndColumn(const std::string& text, std::size_t offset) {
 class DocumentBuilder : public nlohmann::json_sax<Json> {
 public:
     DocumentBuilder(JsonDocument& document, const std::string& text, std::stringbuf& stream)
-        : document_(document), text_(text), stream_(stream) {}
+        : document_(document), text_(text), stream_(stream) {
+        lineStarts_.push_back(0);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') lineStarts_.push_back(i + 1);
+    }
 
     bool null() override { return Place(nullptr); }
     bool boolean(bool value) override { return Place(value); }
@@ -106,7 +110,11 @@ private:
         return end > 0 ? end - 1 : 0;
     }
 
-    int Line() { return LineAndColumn(text_, Offset()).first; }
+    int Line() {
+        const std::size_t offset = Offset();
+        const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+        return static_cast<int>(next - lineStarts_.begin());
+    }
 
     // The opening quote of the string whose closing quote is at `end`.
     std::size_t StringStart(std::size_t end) const {
@@ -167,6 +175,7 @@ private:
     JsonDocument& document_;
     const std::string& text_;
     std::stringbuf& stream_;
+    std::vector<std::size_t> lineStarts_;  // the offset of each line's first character
     std::vector<Frame> frames_;
     std::optional<JsonError> error_;
 };
