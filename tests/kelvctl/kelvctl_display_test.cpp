@@ -21,10 +21,13 @@
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/library/kelvapi_library.h"
 #include "support/test_files.h"
 #include "tools/kelvctl/colour/white_locus.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -409,6 +412,31 @@ TEST(KelvctlPanelFile, PrimariesAsXyTakeTheirYFromTheWhite) {
         }
     }
 }
+
+#if defined(_WIN32)
+// This test program runs with the system's ANSI code page (no UTF-8 manifest,
+// unlike kelvctl.exe): a name that code page cannot spell reaches the library
+// by its short name, or is refused with a reason.
+TEST(KelvctlLibraryPath, LegacyCodePageGetsTheShortName) {
+    if (GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8 here";
+    const fs::path folder = kelvapi::test::FreshFolder("kelvctl_library_path");
+    const fs::path file = folder / fs::u8path(u8"\u0436.icc");
+    kelvapi::test::WriteFileBytes(file, "x");
+    const std::string utf8 = file.u8string();
+    const std::string handed = LibraryPathArgument(utf8);
+    EXPECT_NE(handed, utf8);
+    for (char c : handed) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << handed;
+    const DWORD attributes = GetFileAttributesA(handed.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << handed << " does not name the file";
+    EXPECT_EQ(LibraryPathArgument((folder / "plain.icc").u8string()), (folder / "plain.icc").u8string());
+    try {
+        LibraryPathArgument((folder / fs::u8path(u8"\u0436-missing.icc")).u8string());
+        ADD_FAILURE() << "a name without a short name was handed on";
+    } catch (const InputError& error) {
+        EXPECT_NE(std::string(error.what()).find("ANSI code page"), std::string::npos) << error.what();
+    }
+}
+#endif
 
 TEST(KelvctlLocus, CctAndDuvOfKnownWhites) {
     for (double kelvin : {1000.0, 1850.0, 2700.0, 4000.0, 6500.0, 9300.0, 14000.0}) {
