@@ -4,9 +4,9 @@
 #   Windows: bin/     KELVAPI.dll, RavoLumora.dll, RavoProfyle.dll, RavoChromat.dll, kelvctl.exe
 #            lib/     libKELVAPI.dll.a (the mingw import library), KELVAPI.def, cmake/KELVAPI/
 #            include/ kelvapi.h
-#            docs/    README.md, statuses.md, CHANGELOG.md, kelvctl.md
+#            docs/    README.md, statuses.md, CHANGELOG.md, kelvctl.md, kelvctl.1
 #            examples/
-#   POSIX:   bin/kelvctl
+#   POSIX:   bin/kelvctl, share/man/man1/kelvctl.1
 #            lib/     libKELVAPI.so beside its three siblings (it loads them from its
 #                     own folder), cmake/KELVAPI/
 #            include/kelvapi.h, share/doc/kelvapi/, share/kelvapi/examples/
@@ -52,6 +52,12 @@ endforeach()
 
 if(TARGET kelvctl)
   install(TARGETS kelvctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  # kelvctl(1): share/man/man1 natively, docs/ in the Windows zip.
+  if(WIN32)
+    install(FILES ${KELVCTL_MAN_PAGE} DESTINATION ${KELVAPI_INSTALL_DOCDIR} COMPONENT docs)
+  else()
+    install(FILES ${KELVCTL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+  endif()
   if(NOT WIN32)
     # Bash completion, where bash-completion looks for it by command name.
     install(FILES ${PROJECT_SOURCE_DIR}/tools/kelvctl/kelvctl-completion.bash

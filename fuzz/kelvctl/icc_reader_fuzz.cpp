@@ -11,8 +11,8 @@
 #include <string>
 
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/io/json_reader.h"
-#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/io/json_document.h"
+#include "tools/kelvctl/report/json_output.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/profile/profile_view.h"
 #include "scratch_file.h"
@@ -69,12 +69,10 @@ void CheckProfile(const IccProfile& profile, const std::string& bytes) {
 
 void CheckViews(const IccProfile& profile) {
     Check(!kelvctl::ShowReport(profile, "fuzz.icc").empty(), "show reports nothing");
-    kelvctl::JsonWriter json;
-    json.BeginObject();
+    kelvctl::Json json = kelvctl::Json::object();
     kelvctl::WriteProfileJson(json, profile);
-    json.EndObject();
     try {
-        kelvctl::ParseJson(json.text());
+        kelvctl::JsonDocument document(kelvctl::JsonText(json));
     } catch (const kelvctl::JsonError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         kelvfuzz::Fail("show --json writes a document that does not read back");

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/report/json_output.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "panel_checks.h"
 #include "scratch_file.h"
@@ -26,17 +26,17 @@ void CheckRanges(const Panel& panel) {
 }
 
 std::string WritePanel(const Panel& panel) {
-    kelvctl::JsonWriter json;
-    json.BeginObject().Key("name").String(panel.name);
+    kelvctl::Json json;
+    json["name"] = panel.name;
     const struct {
         const char* field;
         const Xyz& xyz;
     } primaries[] = {{"red", panel.red}, {"green", panel.green}, {"blue", panel.blue}, {"white", panel.white}};
     for (const auto& primary : primaries)
-        json.Key(primary.field).Numbers({primary.xyz.X, primary.xyz.Y, primary.xyz.Z});
-    if (panel.luminance) json.Key("luminance").Number(*panel.luminance);
-    if (panel.gamma) json.Key("gamma").Number(*panel.gamma);
-    return json.EndObject().text();
+        json[primary.field] = {primary.xyz.X, primary.xyz.Y, primary.xyz.Z};
+    if (panel.luminance) json["luminance"] = *panel.luminance;
+    if (panel.gamma) json["gamma"] = *panel.gamma;
+    return kelvctl::JsonText(json);
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }

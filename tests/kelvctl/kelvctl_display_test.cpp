@@ -22,10 +22,13 @@
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/library/kelvapi_library.h"
 #include "support/test_files.h"
 #include "tools/kelvctl/colour/white_locus.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -557,6 +560,72 @@ TEST(KelvctlPanelFile, XyYAndTransfer) {
         }
     }
 }
+
+// Primaries as on a datasheet, chromaticity alone: their Y are those that
+// add up to the white (sRGB's are the familiar 0.2126, 0.7152, 0.0722).
+TEST(KelvctlPanelFile, PrimariesAsXyTakeTheirYFromTheWhite) {
+    const std::string srgb = R"("red": {"x": 0.64, "y": 0.33}, "green": {"x": 0.30, "y": 0.60}, "blue": {"x": 0.15, "y": 0.06})";
+    const Panel panel = ParsePanel("{" + srgb + R"(, "white": {"x": 0.3127, "y": 0.3290, "Y": 1}})", "p.json");
+    EXPECT_NEAR(panel.red.Y, 0.2126, 5e-4);
+    EXPECT_NEAR(panel.green.Y, 0.7152, 5e-4);
+    EXPECT_NEAR(panel.blue.Y, 0.0722, 5e-4);
+    EXPECT_NEAR(panel.red.X + panel.green.X + panel.blue.X, panel.white.X, 1e-12);
+    EXPECT_NEAR(panel.red.Z + panel.green.Z + panel.blue.Z, panel.white.Z, 1e-12);
+    EXPECT_NEAR(panel.red.X / (panel.red.X + panel.red.Y + panel.red.Z), 0.64, 1e-12);
+
+    struct Bad {
+        std::string text;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {R"({"red": {"x": 0.64, "y": 0.33}, "green": [0.36, 0.72, 0.12], "blue": {"x": 0.15, "y": 0.06},
+            "white": [0.95, 1, 1.09]})",
+         "p.json:1: field \"red\": missing member Y"},
+        {"{" + srgb + R"(, "white": {"x": 0.3127, "y": 0.3290}})", "field \"white\": missing member Y (the white needs its Y"},
+        {"{" + srgb + R"(,
+            "white": {"x": 0.15, "y": 0.5, "Y": 1}})", "white lies outside the triangle"},
+        {R"({"red": {"x": 0.2, "y": 0.2}, "green": {"x": 0.3, "y": 0.3}, "blue": {"x": 0.4, "y": 0.4},
+            "white": [0.95, 1, 1.09]})",
+         "collinear"},
+        {"{\"red\": [0.41, 0.21, 0.02],\n \"red\": [0.41, 0.21, 0.02]}", "p.json:2:2: malformed JSON: duplicate member \"red\""},
+        {"{\"red\": {\"X\": 0.41, \"X\": 0.2}}", "duplicate member \"X\""},
+        {"{\"red\": \"\xff\"}", "malformed JSON"},
+    };
+    for (const Bad& row : bad) {
+        SCOPED_TRACE(row.message);
+        try {
+            ParsePanel(row.text, "p.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const InputError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+#if defined(_WIN32)
+// This test program runs with the system's ANSI code page (no UTF-8 manifest,
+// unlike kelvctl.exe): a name that code page cannot spell reaches the library
+// by its short name, or is refused with a reason.
+TEST(KelvctlLibraryPath, LegacyCodePageGetsTheShortName) {
+    if (GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8 here";
+    const fs::path folder = kelvapi::test::FreshFolder("kelvctl_library_path");
+    const fs::path file = folder / fs::u8path(u8"\u0436.icc");
+    kelvapi::test::WriteFileBytes(file, "x");
+    const std::string utf8 = file.u8string();
+    const std::string handed = LibraryPathArgument(utf8);
+    EXPECT_NE(handed, utf8);
+    for (char c : handed) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << handed;
+    const DWORD attributes = GetFileAttributesA(handed.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << handed << " does not name the file";
+    EXPECT_EQ(LibraryPathArgument((folder / "plain.icc").u8string()), (folder / "plain.icc").u8string());
+    try {
+        LibraryPathArgument((folder / fs::u8path(u8"\u0436-missing.icc")).u8string());
+        ADD_FAILURE() << "a name without a short name was handed on";
+    } catch (const InputError& error) {
+        EXPECT_NE(std::string(error.what()).find("ANSI code page"), std::string::npos) << error.what();
+    }
+}
+#endif
 
 TEST(KelvctlLocus, CctAndDuvOfKnownWhites) {
     for (double kelvin : {1000.0, 1850.0, 2700.0, 4000.0, 6500.0, 9300.0, 14000.0}) {

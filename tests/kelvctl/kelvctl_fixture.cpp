@@ -1,5 +1,7 @@
 #include "kelvctl_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,7 +34,20 @@ std::string ExampleFile(const std::string& relative) {
 #endif
 }
 
-std::string ArgPath(const fs::path& path) { return kelvapi::test::NarrowPath(path); }
+std::string ArgPath(const fs::path& path) {
+#if defined(_WIN32)
+    // kelvctl.exe reads its command line as UTF-16 and works in UTF-8.
+    const std::wstring wide = path.wstring();
+    if (wide.empty()) return std::string();
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+#else
+    return path.string();
+#endif
+}
 
 KelvctlInstall::KelvctlInstall(const std::string& scenario, const kelvapi::test::SiblingChoice& siblings)
     : install_(scenario, siblings) {
@@ -54,10 +69,39 @@ bool RealSiblingsBuilt() {
     return true;
 }
 
+const JsonValue* JsonValue::Find(const std::string& name) const {
+    for (const auto& member : members)
+        if (member.first == name) return &member.second;
+    return nullptr;
+}
+
+namespace {
+JsonValue FromDocument(const nlohmann::ordered_json& json) {
+    JsonValue value;
+    if (json.is_boolean()) {
+        value.kind = JsonValue::Kind::Boolean;
+        value.boolean = json.get<bool>();
+    } else if (json.is_number()) {
+        value.kind = JsonValue::Kind::Number;
+        value.number = json.get<double>();
+    } else if (json.is_string()) {
+        value.kind = JsonValue::Kind::String;
+        value.text = json.get<std::string>();
+    } else if (json.is_array()) {
+        value.kind = JsonValue::Kind::Array;
+        for (const auto& item : json) value.items.push_back(FromDocument(item));
+    } else if (json.is_object()) {
+        value.kind = JsonValue::Kind::Object;
+        for (auto it = json.begin(); it != json.end(); ++it) value.members.emplace_back(it.key(), FromDocument(it.value()));
+    }
+    return value;
+}
+}  // namespace
+
 JsonValue ParseOutput(const ProcessResult& result) {
     try {
-        return ParseJson(result.out);
-    } catch (const JsonError& error) {
+        return FromDocument(nlohmann::ordered_json::parse(result.out));
+    } catch (const nlohmann::ordered_json::exception& error) {
         ADD_FAILURE() << "standard output is not one JSON document (" << error.what() << "):\n"
                       << result.out << "\nstandard error:\n"
                       << result.err;

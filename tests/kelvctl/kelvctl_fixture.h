@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tools/kelvctl/io/json_reader.h"
 #include "run_process.h"
 #include "support/scratch_install.h"
 
@@ -38,6 +38,23 @@ private:
 ProcessResult RunBuilt(const std::vector<std::string>& args);
 // True when the bin folder holds all three real siblings.
 bool RealSiblingsBuilt();
+
+// kelvctl's JSON output as the tests walk it: a tree of plain values, members
+// in document order.
+struct JsonValue {
+    enum class Kind { Null, Boolean, Number, String, Array, Object };
+
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text;
+    std::vector<JsonValue> items;                            // Array
+    std::vector<std::pair<std::string, JsonValue>> members;  // Object, in document order
+
+    bool is(Kind k) const { return kind == k; }
+    // The member of an object, or null when it has none of that name.
+    const JsonValue* Find(const std::string& name) const;
+};
 
 // Parses standard output as one JSON document; a failure is reported with
 // the output attached.

@@ -98,7 +98,8 @@ TEST_P(MadeProfile, LittleCmsReadsWhatThePanelSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExamplePanels, MadeProfile,
-                         ::testing::Values("laptop-display-p3.json", "office-srgb.json", "wide-gamut-monitor.json"));
+                         ::testing::Values("laptop-display-p3.json", "office-srgb.json", "wide-gamut-monitor.json",
+                                           "datasheet-xy.json"));
 
 TEST(MadeProfileOptions, GammaPanelGetsAPowerCurveAndDefaultLuminance) {
     Panel panel = LoadPanel(ExampleFile("panels/office-srgb.json"));

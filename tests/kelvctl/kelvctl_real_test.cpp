@@ -169,6 +169,25 @@ TEST_F(KelvctlReal, BadOutputPathLeavesTheProfileUnedited) {
     EXPECT_TRUE(Contains(good.out, "wrote the ramps (CSV)")) << good.out;
 }
 
+// A profile whose name the ANSI code page cannot spell (on Windows the
+// arguments arrive as UTF-16 and reach the library as it takes them): made,
+// edited in place, listed and put back.
+TEST_F(KelvctlReal, ProfileWithACyrillicName) {
+    const std::string profile = ArgPath(folder_ / fs::u8path(u8"\u0436.icc"));
+    ASSERT_EQ(RunBuilt({"make-profile", "--panel", kLaptop, profile}).exitCode, 0);
+    ASSERT_TRUE(fs::exists(folder_ / fs::u8path(u8"\u0436.icc")));
+    const std::string before = kelvapi::test::ReadFileBytes(folder_ / fs::u8path(u8"\u0436.icc"));
+    const ProcessResult ramp = RunBuilt(GamutRamp(profile, {"--json"}));
+    EXPECT_EQ(ramp.exitCode, 0) << ramp.out << ramp.err;
+    const JsonValue json = ParseOutput(ramp);
+    EXPECT_EQ(At(json, "status.name").text, "OK");
+    EXPECT_EQ(At(json, "profile").text, profile);
+    EXPECT_NE(kelvapi::test::ReadFileBytes(folder_ / fs::u8path(u8"\u0436.icc")), before);
+    EXPECT_EQ(At(ParseOutput(RunBuilt({"history", profile, "--json"})), "backups").items.size(), 1u);
+    EXPECT_EQ(RunBuilt({"undo", profile}).exitCode, 0);
+    EXPECT_EQ(kelvapi::test::ReadFileBytes(folder_ / fs::u8path(u8"\u0436.icc")), before);
+}
+
 // Each in-place edit is undoable, back to byte-identical bytes.
 TEST_F(KelvctlReal, UndoRestoresTheBytesOfEachEdit) {
     const std::string original = kelvapi::test::ReadFileBytes(profile_);

@@ -35,11 +35,12 @@ fs::path CaptureFolder() {
 }
 
 #if defined(_WIN32)
+// The arguments are UTF-8, as kelvctl takes them.
 std::wstring Wide(const std::string& text) {
     if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], length);
     wide.resize(static_cast<std::size_t>(length) - 1);
     return wide;
 }

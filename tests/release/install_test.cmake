@@ -24,7 +24,8 @@ set(libraries lib/libKELVAPI.so lib/libRavoLumora.so lib/libRavoProfyle.so lib/l
 foreach(file ${libraries} bin/kelvctl include/kelvapi.h
              lib/cmake/KELVAPI/KELVAPIConfig.cmake lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake
              share/doc/kelvapi/README.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
-             share/kelvapi/examples/panels/office-srgb.json share/bash-completion/completions/kelvctl)
+             share/kelvapi/examples/panels/office-srgb.json share/bash-completion/completions/kelvctl
+             share/man/man1/kelvctl.1)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
   endif()
@@ -32,6 +33,12 @@ foreach(file ${libraries} bin/kelvctl include/kelvapi.h
     message(FATAL_ERROR "${file} is a link, not the file itself")
   endif()
 endforeach()
+
+# The manual page is kelvctl's help, a section per command.
+file(READ ${prefix}/share/man/man1/kelvctl.1 man_page)
+if(NOT man_page MATCHES "^\\.TH KELVCTL 1" OR NOT man_page MATCHES "\n\\.SS \"kelvctl ramp\"\n\\.nf\nusage: kelvctl ramp")
+  message(FATAL_ERROR "share/man/man1/kelvctl.1 is not kelvctl's manual page made from its help")
+endif()
 
 # The completion file loads in bash and completes the commands.
 run(bash -c "source '${prefix}/share/bash-completion/completions/kelvctl' && COMP_WORDS=(kelvctl sh) COMP_CWORD=1 && _kelvctl && echo \"\${COMPREPLY[*]}\"")

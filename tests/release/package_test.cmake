@@ -45,7 +45,7 @@ if(NOT top_entries STREQUAL "bin;docs;examples;include;lib")
 endif()
 foreach(file include/kelvapi.h lib/KELVAPI.def lib/libKELVAPI.dll.a lib/cmake/KELVAPI/KELVAPIConfig.cmake
              lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake docs/README.md docs/statuses.md docs/CHANGELOG.md
-             examples/host/host.c)
+             docs/kelvctl.1 examples/host/host.c)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "the zip lacks ${file}")
   endif()

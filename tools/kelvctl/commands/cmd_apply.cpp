@@ -10,7 +10,7 @@
 #include "tools/kelvctl/display/gamma_state.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_ramp.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel_source.h"
 
 namespace kelvctl {
@@ -79,18 +79,16 @@ int WriteAndCheck(DisplayGamma& display, const GammaRamp& ramp) {
 
 void PrintOutcome(const ApplyOutcome& outcome, bool json, bool reset, const std::string& what) {
     if (json) {
-        JsonWriter out;
-        out.BeginObject();
-        out.Key("command").String("apply");
-        out.Key("reset").Boolean(reset);
-        out.Key("display").String(outcome.display);
-        out.Key("rampSize").Integer(static_cast<long long>(outcome.rampSize));
-        out.Key("readBackDifference").Integer(outcome.readBackDifference);
-        out.Key("savedFile").String(outcome.savedFile);
-        out.Key("savedNow").Boolean(outcome.savedNow);
-        out.Key("restoredSaved").Boolean(outcome.restoredSaved);
-        out.EndObject();
-        PrintOut(out.text() + "\n");
+        Json out;
+        out["command"] = "apply";
+        out["reset"] = reset;
+        out["display"] = outcome.display;
+        out["rampSize"] = outcome.rampSize;
+        out["readBackDifference"] = outcome.readBackDifference;
+        out["savedFile"] = outcome.savedFile;
+        out["savedNow"] = outcome.savedNow;
+        out["restoredSaved"] = outcome.restoredSaved;
+        PrintOut(JsonText(out) + "\n");
         return;
     }
     std::string text = what + " on " + outcome.display + " (" + std::to_string(outcome.rampSize) + " entries)\n";

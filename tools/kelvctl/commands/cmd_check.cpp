@@ -7,7 +7,7 @@
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_output.h"
 #include "tools/kelvctl/library/log_reader.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/safe_files.h"
 
 namespace kelvctl {
@@ -39,6 +39,7 @@ int RunCheck(const Args& args) {
     const bool json = options.Has("json");
 
     RefuseSpecialFile(file);
+    const std::string libraryFile = LibraryPathArgument(file);
     KelvapiLibrary library;
     const auto check = library.Export<KelvapiCheckIcmHeaderFn>("CheckIcmHeader");
     PrepareLogFolder();
@@ -46,27 +47,21 @@ int RunCheck(const Args& args) {
     int32_t status = 0;
     {
         LibraryOutputToStderr quiet(json);
-        status = check(file.c_str());
+        status = check(libraryFile.c_str());
     }
     const std::vector<std::string> logged = status == 0 ? std::vector<std::string>() : LogLinesSince(logBefore);
     const std::string reason = status == 0 ? std::string() : HeaderProblem(file);
     if (json) {
-        JsonWriter w;
-        w.BeginObject();
-        w.Key("command").String("check");
-        w.Key("export").String("CheckIcmHeader");
-        w.Key("file").String(file);
-        w.Key("library").String(library.path());
+        Json w;
+        w["command"] = "check";
+        w["export"] = "CheckIcmHeader";
+        w["file"] = file;
+        w["library"] = library.path();
         WriteStatusJson(w, status);
-        w.Key("reason");
-        if (reason.empty()) w.Null();
-        else w.String(reason);
-        w.Key("logged").BeginArray();
-        for (const std::string& line : logged) w.String(line);
-        w.EndArray();
-        w.Key("logFile").String(LogFilePath());
-        w.EndObject();
-        PrintOut(w.text() + "\n");
+        w["reason"] = reason.empty() ? Json(nullptr) : Json(reason);
+        w["logged"] = logged;
+        w["logFile"] = LogFilePath();
+        PrintOut(JsonText(w) + "\n");
     } else {
         std::string report = file + (status == 0 ? ": a well-formed ICC profile header\n" : ": not accepted\n") + StatusReport(status);
         if (!reason.empty()) report += "reason: " + reason + "\n";

@@ -3,7 +3,7 @@
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/profile/profile_view.h"
 #include "tools/kelvctl/io/safe_files.h"
 
@@ -43,14 +43,12 @@ int RunDiff(const Args& args) {
     const IccProfile before = Load(a), after = Load(b);
     const ProfileDifference difference = CompareProfiles(before, after);
     if (options.Has("json")) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("diff");
-        json.Key("a").String(a);
-        json.Key("b").String(b);
+        Json json;
+        json["command"] = "diff";
+        json["a"] = a;
+        json["b"] = b;
         WriteDiffJson(json, difference);
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        PrintOut(JsonText(json) + "\n");
     } else {
         PrintOut("--- " + a + "\n+++ " + b + "\n" + DiffReport(difference));
     }

@@ -5,7 +5,7 @@
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_output.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/io/safe_files.h"
@@ -77,23 +77,18 @@ int RunFactory(const Args& args) {
     if (status == 0) output.Commit(Ramps16Csv(ramps));
 
     if (json) {
-        JsonWriter w;
-        w.BeginObject();
-        w.Key("command").String("factory");
-        w.Key("export").String("KELVAPI_Factory");
+        Json w;
+        w["command"] = "factory";
+        w["export"] = "KELVAPI_Factory";
         WritePanelJson(w, panel, panelFile);
-        w.Key("library").String(library.path());
+        w["library"] = library.path();
         WriteStatusJson(w, status);
         const char* names[3] = {"red", "green", "blue"};
-        w.Key("output").BeginObject();
-        for (int c = 0; c < 3; ++c) w.Key(names[c]).Numbers(std::vector<double>(ramps[c].begin(), ramps[c].end()));
-        w.EndObject();
-        w.Key("logFile").String(LogFilePath());
-        w.Key("out");
-        if (status == 0) w.String(outFile);
-        else w.Null();
-        w.EndObject();
-        PrintOut(w.text() + "\n");
+        Json& output = w["output"];
+        for (int c = 0; c < 3; ++c) output[names[c]] = std::vector<double>(ramps[c].begin(), ramps[c].end());
+        w["logFile"] = LogFilePath();
+        w["out"] = status == 0 ? Json(outFile) : Json(nullptr);
+        PrintOut(JsonText(w) + "\n");
     } else {
         std::string report = "\nKELVAPI_Factory for " + panel.name + "\n" + StatusReport(status);
         report += "input ramps end at:  " + Ends(input) + "\n";

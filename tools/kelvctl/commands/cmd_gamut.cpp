@@ -9,7 +9,7 @@
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_output.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/colour/colorimetry.h"
 #include "tools/kelvctl/io/output_files.h"
@@ -126,13 +126,14 @@ int RunGamut(const Args& args) {
     const auto createGamutMapping = library.Export<KelvapiCreateGamutMappingFn>("CreateGamutMapping");
     PrepareLogFolder();
     ProfileEdit edit(editRequest);
+    const std::string libraryProfile = LibraryPathArgument(edit.libraryPath());
 
     MHC2Matrix matrix = {};
     const auto primaries = panel.ToArray();
     int32_t status = 0;
     {
         LibraryOutputToStderr quiet(json);
-        status = createGamutMapping(primaries.data(), edit.libraryPath().c_str(), gamutMode, &matrix);
+        status = createGamutMapping(primaries.data(), libraryProfile.c_str(), gamutMode, &matrix);
     }
     edit.Finish(status);
     std::optional<WhiteShown> shown;
@@ -141,35 +142,24 @@ int RunGamut(const Args& args) {
     if (writeMatrix) matrixOut->Commit(MatrixText(matrix));
 
     if (json) {
-        JsonWriter w;
-        w.BeginObject();
-        w.Key("command").String("gamut");
-        w.Key("export").String("CreateGamutMapping");
+        Json w;
+        w["command"] = "gamut";
+        w["export"] = "CreateGamutMapping";
         WritePanelJson(w, panel, panelFile);
-        w.Key("profile").String(profile);
-        w.Key("gamut").String(gamutFlag);
-        w.Key("gamutMode").Integer(gamutMode);
-        w.Key("library").String(library.path());
+        w["profile"] = profile;
+        w["gamut"] = gamutFlag;
+        w["gamutMode"] = gamutMode;
+        w["library"] = library.path();
         WriteStatusJson(w, status);
         edit.WriteJson(w);
-        w.Key("matrix").BeginArray();
-        for (int r = 0; r < 3; ++r) {
-            w.BeginArray();
-            for (int c = 0; c < 4; ++c) w.Number(matrix.m[r][c]);
-            w.EndArray();
-        }
-        w.EndArray();
-        w.Key("whiteShown");
+        Json& rows = w["matrix"] = Json::array();
+        for (int r = 0; r < 3; ++r) rows.push_back(std::vector<double>(matrix.m[r], matrix.m[r] + 4));
+        w["whiteShown"] = nullptr;
         if (shown)
-            w.BeginObject().Key("x").Number(shown->xy.x).Key("y").Number(shown->xy.y)
-                .Key("deltaUvToPanelWhite").Number(shown->deltaUvToPanelWhite).EndObject();
-        else w.Null();
-        w.Key("logFile").String(LogFilePath());
-        w.Key("matrixOut");
-        if (writeMatrix) w.String(options.Required("matrix-out"));
-        else w.Null();
-        w.EndObject();
-        PrintOut(w.text() + "\n");
+            w["whiteShown"] = {{"x", shown->xy.x}, {"y", shown->xy.y}, {"deltaUvToPanelWhite", shown->deltaUvToPanelWhite}};
+        w["logFile"] = LogFilePath();
+        w["matrixOut"] = writeMatrix ? Json(options.Required("matrix-out")) : Json(nullptr);
+        PrintOut(JsonText(w) + "\n");
     } else {
         std::string report = "\nCreateGamutMapping: " + panel.name + " to " + GamutTitle(gamutMode) + " in " + profile + "\n";
         report += StatusReport(status);

@@ -3,7 +3,7 @@
 #include "tools/kelvctl/profile/backup_store.h"
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 
 namespace kelvctl {
 
@@ -37,24 +37,18 @@ int RunHistory(const Args& args) {
     const std::string profile = options.Positionals(1, "PROFILE").front();
     const std::vector<BackupEntry> entries = ListBackups(profile);
     if (options.Has("json")) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("history");
-        json.Key("profile").String(profile);
-        json.Key("store").String(BackupFolder(profile));
-        json.Key("backups").BeginArray();
-        for (std::size_t i = entries.size(); i-- > 0;) {
-            json.BeginObject();
-            json.Key("step").Integer(static_cast<long long>(entries.size() - i));
-            json.Key("number").Integer(entries[i].number);
-            json.Key("created").String(entries[i].created);
-            json.Key("size").Integer(static_cast<long long>(entries[i].size));
-            json.Key("file").String(entries[i].file);
-            json.EndObject();
-        }
-        json.EndArray();
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        Json json;
+        json["command"] = "history";
+        json["profile"] = profile;
+        json["store"] = BackupFolder(profile);
+        Json& backups = json["backups"] = Json::array();
+        for (std::size_t i = entries.size(); i-- > 0;)
+            backups.push_back({{"step", entries.size() - i},
+                               {"number", entries[i].number},
+                               {"created", entries[i].created},
+                               {"size", entries[i].size},
+                               {"file", entries[i].file}});
+        PrintOut(JsonText(json) + "\n");
         return kExitOk;
     }
     if (entries.empty()) {

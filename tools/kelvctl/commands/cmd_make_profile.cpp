@@ -6,7 +6,7 @@
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
 #include "tools/kelvctl/profile/icc_writer.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/io/safe_files.h"
@@ -47,16 +47,14 @@ int RunMakeProfile(const Args& args) {
     output.Commit(profile);
     const Chromaticity white = ToChromaticity(panel.white);
     if (options.Has("json")) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("make-profile");
+        Json json;
+        json["command"] = "make-profile";
         WritePanelJson(json, panel, panelFile);
-        json.Key("output").String(out);
-        json.Key("size").Integer(static_cast<long long>(profile.size()));
-        json.Key("version").String("4.3.0");
-        json.Key("white").BeginObject().Key("x").Number(white.x).Key("y").Number(white.y).EndObject();
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        json["output"] = out;
+        json["size"] = profile.size();
+        json["version"] = "4.3.0";
+        json["white"] = {{"x", white.x}, {"y", white.y}};
+        PrintOut(JsonText(json) + "\n");
         return kExitOk;
     }
     PrintOut("wrote " + out + " (" + std::to_string(profile.size()) + " bytes): ICC v4.3 display profile \"" +

@@ -9,7 +9,7 @@
 #include "tools/kelvctl/display/display_gamma.h"
 #include "tools/kelvctl/panel/edid.h"
 #include "tools/kelvctl/panel/edid_source.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/panel/panel_source.h"
 
@@ -63,8 +63,8 @@ std::string PanelFileText(const Panel& panel, const std::string& origin) {
         return std::string("  \"") + key + "\": {\"x\": " + number(xyz.X / sum) + ", \"y\": " +
                YText(number(xyz.X / sum), number(xyz.Y / sum)) + ", \"Y\": " + number(xyz.Y) + "},\n";
     };
-    std::string text = "{\n  \"name\": \"" + JsonEscape(panel.name) + "\",\n";
-    text += "  \"comment\": \"" + JsonEscape("written by kelvctl panel from " + origin) + "\",\n";
+    std::string text = "{\n  \"name\": " + JsonText(panel.name) + ",\n";
+    text += "  \"comment\": " + JsonText("written by kelvctl panel from " + origin) + ",\n";
     text += colour("red", panel.red) + colour("green", panel.green) + colour("blue", panel.blue) + colour("white", panel.white);
     if (panel.luminance) text += "  \"luminance\": " + number(*panel.luminance) + ",\n";
     text += std::string("  \"transfer\": ") + (panel.gamma ? number(*panel.gamma) : std::string("\"srgb\"")) + "\n}\n";
@@ -126,50 +126,45 @@ int RunPanels(const Args& args) {
     if (!options.positional().empty())
         throw UsageError("unexpected argument \"" + options.positional().front() + "\"; see 'kelvctl panels --help'");
     const bool json = options.Has("json");
-    JsonWriter doc;
-    doc.BeginObject();
-    doc.Key("command").String("panels");
-    doc.Key("edids").BeginArray();
+    Json doc;
+    doc["command"] = "panels";
+    Json& edids = doc["edids"] = Json::array();
     std::string text;
     const std::vector<ConnectedEdid> found = FindConnectedEdids();
     text += found.empty() ? "no connected display reports an EDID\n" : "connected displays with an EDID:\n";
     for (const ConnectedEdid& edid : found) {
-        doc.BeginObject();
-        doc.Key("connector").String(edid.connector);
-        doc.Key("origin").String(edid.origin);
-        doc.Key("bytes").Integer(static_cast<long long>(edid.bytes.size()));
+        Json entry;
+        entry["connector"] = edid.connector;
+        entry["origin"] = edid.origin;
+        entry["bytes"] = edid.bytes.size();
         text += edid.connector + "  (" + edid.origin + ", " + std::to_string(edid.bytes.size()) + " bytes)\n";
         try {
             const PanelSource source = PanelFromEdidBytes(edid.bytes, edid.origin);
-            doc.Key("name").String(source.panel.name);
-            doc.Key("error").Null();
+            entry["name"] = source.panel.name;
+            entry["error"] = nullptr;
             text += "  " + source.panel.name + "\n" + DescribePanel(source.panel);
         } catch (const InputError& error) {
-            doc.Key("name").Null();
-            doc.Key("error").String(error.what());
+            entry["name"] = nullptr;
+            entry["error"] = error.what();
             text += "  " + std::string(error.what()) + "\n";
         }
-        doc.EndObject();
+        edids.push_back(std::move(entry));
     }
-    doc.EndArray();
-    doc.Key("outputs");
     try {
         const std::vector<DisplayOutput> outputs = ListDisplayOutputs();
-        doc.BeginArray();
+        Json& outputsJson = doc["outputs"] = Json::array();
         text += outputs.empty() ? "no display output whose gamma can be set\n" : "display outputs for 'kelvctl apply --output':\n";
         for (const DisplayOutput& output : outputs) {
-            doc.BeginObject().Key("name").String(output.name).Key("note").String(output.note).EndObject();
+            outputsJson.push_back({{"name", output.name}, {"note", output.note}});
             text += "  " + output.name + "  (" + output.note + ")\n";
         }
-        doc.EndArray();
-        doc.Key("outputsError").Null();
+        doc["outputsError"] = nullptr;
     } catch (const DisplayError& error) {
-        doc.Null();
-        doc.Key("outputsError").String(error.what());
+        doc["outputs"] = nullptr;
+        doc["outputsError"] = error.what();
         text += std::string("display outputs: none reachable: ") + error.what() + "\n";
     }
-    doc.EndObject();
-    PrintOut(json ? doc.text() + "\n" : text);
+    PrintOut(json ? JsonText(doc) + "\n" : text);
     return kExitOk;
 }
 

@@ -15,7 +15,7 @@
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_ramp.h"
 #include "tools/kelvctl/library/library_output.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/panel/panel_problems.h"
@@ -111,17 +111,17 @@ std::optional<WhitePoint> AdjustedWhite(const RampResult& header) {
     return FromXyz({header.adjustedXYZ[9], header.adjustedXYZ[10], header.adjustedXYZ[11]});
 }
 
-void WriteWhiteJson(JsonWriter& json, const char* key, const std::optional<WhitePoint>& white) {
-    json.Key(key);
-    if (!white) {
-        json.Null();
-        return;
-    }
-    json.BeginObject();
-    json.Key("X").Number(white->xyz.X).Key("Y").Number(white->xyz.Y).Key("Z").Number(white->xyz.Z);
-    json.Key("x").Number(white->xy.x).Key("y").Number(white->xy.y).Key("cct").Number(white->cct);
-    json.Key("duv").Number(white->duv);
-    json.EndObject();
+Json WhiteJson(const std::optional<WhitePoint>& white) {
+    if (!white) return nullptr;
+    Json json;
+    json["X"] = white->xyz.X;
+    json["Y"] = white->xyz.Y;
+    json["Z"] = white->xyz.Z;
+    json["x"] = white->xy.x;
+    json["y"] = white->xy.y;
+    json["cct"] = white->cct;
+    json["duv"] = white->duv;
+    return json;
 }
 
 std::string DescribeWhite(const WhitePoint& white, bool relative) {
@@ -336,7 +336,8 @@ int RunRamp(const Args& args) {
         edit = std::make_unique<ProfileEdit>(request.edit);
 
     ColorSettings settings = BuildSettings(request);
-    if (edit) settings.icmPath = edit->libraryPath().c_str();
+    const std::string libraryProfile = edit ? LibraryPathArgument(edit->libraryPath()) : std::string();
+    if (edit) settings.icmPath = libraryProfile.c_str();
     ResultRecord record;
     std::memset(&record, 0, sizeof(record));
     if (!request.json)
@@ -370,79 +371,58 @@ int RunRamp(const Args& args) {
     }
 
     if (request.json) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("ramp");
-        json.Key("export").String(vendor.exportName);
-        json.Key("vendor").String(vendor.flag);
-        json.Key("mode").Integer(request.mode);
-        json.Key("kelvin").Number(request.kelvin);
-        json.Key("kelvinAsked").Number(request.kelvin);
-        json.Key("kelvinUsed");
-        if (assessment.usesKelvin) json.Number(assessment.kelvinUsed);
-        else json.Null();
-        json.Key("engineFlag").Integer(request.engineFlag);
-        json.Key("lutDcModeScale").Number(request.dcScale);
-        json.Key("gamut").String(request.gamutFlag);
-        json.Key("gamutMode").Integer(request.gamutMode);
-        json.Key("profile");
-        if (request.profile) json.String(*request.profile);
-        else json.Null();
+        Json json;
+        json["command"] = "ramp";
+        json["export"] = vendor.exportName;
+        json["vendor"] = vendor.flag;
+        json["mode"] = request.mode;
+        json["kelvin"] = request.kelvin;
+        json["kelvinAsked"] = request.kelvin;
+        json["kelvinUsed"] = assessment.usesKelvin ? Json(assessment.kelvinUsed) : Json(nullptr);
+        json["engineFlag"] = request.engineFlag;
+        json["lutDcModeScale"] = request.dcScale;
+        json["gamut"] = request.gamutFlag;
+        json["gamutMode"] = request.gamutMode;
+        json["profile"] = OrNull(request.profile);
         WritePanelJson(json, request.panel, request.panelFile);
-        json.Key("library").String(library.path());
+        json["library"] = library.path();
         WriteStatusJson(json, status);
-        json.Key("header").BeginObject();
-        json.Key("adjustedXYZValid").Boolean(record.header.adjustedXYZValid != 0);
-        json.Key("outputRampValid").Boolean(record.header.outputRampValid != 0);
-        json.Key("adjustedXYZ").Numbers(std::vector<double>(record.header.adjustedXYZ, record.header.adjustedXYZ + 12));
-        json.EndObject();
-        json.Key("tables").BeginArray();
+        Json& header = json["header"];
+        header["adjustedXYZValid"] = record.header.adjustedXYZValid != 0;
+        header["outputRampValid"] = record.header.outputRampValid != 0;
+        header["adjustedXYZ"] = std::vector<double>(record.header.adjustedXYZ, record.header.adjustedXYZ + 12);
+        Json& tablesJson = json["tables"] = Json::array();
         for (const RampTable& table : tables) {
-            json.BeginObject();
-            json.Key("name").String(table.name);
-            json.Key("entries").Integer(static_cast<long long>(table.channel[0].size()));
-            json.Key("fullScale").Number(table.fullScale);
-            json.Key("linearLight").Boolean(table.linearLight);
-            json.Key("red").Numbers(table.channel[0]);
-            json.Key("green").Numbers(table.channel[1]);
-            json.Key("blue").Numbers(table.channel[2]);
-            json.Key("end").BeginObject();
-            json.Key("red").Number(table.channel[0].back());
-            json.Key("green").Number(table.channel[1].back());
-            json.Key("blue").Number(table.channel[2].back());
-            json.EndObject();
-            json.EndObject();
+            Json entry;
+            entry["name"] = table.name;
+            entry["entries"] = table.channel[0].size();
+            entry["fullScale"] = table.fullScale;
+            entry["linearLight"] = table.linearLight;
+            entry["red"] = table.channel[0];
+            entry["green"] = table.channel[1];
+            entry["blue"] = table.channel[2];
+            Json& end = entry["end"];
+            end["red"] = table.channel[0].back();
+            end["green"] = table.channel[1].back();
+            end["blue"] = table.channel[2].back();
+            tablesJson.push_back(std::move(entry));
         }
-        json.EndArray();
-        WriteWhiteJson(json, "whiteReached", reached);
-        WriteWhiteJson(json, "adjustedWhite", adjusted);
-        json.Key("target");
-        if (assessment.target) json.BeginObject().Key("x").Number(assessment.target->x).Key("y").Number(assessment.target->y).EndObject();
-        else json.Null();
-        json.Key("deltaUvToTarget");
-        if (assessment.deltaUv) json.Number(*assessment.deltaUv);
-        else json.Null();
-        json.Key("whiteProblem");
-        if (assessment.whiteProblem.empty()) json.Null();
-        else json.String(assessment.whiteProblem);
-        json.Key("warnings").BeginArray();
-        for (const std::string& warning : assessment.warnings) json.String(warning);
-        json.EndArray();
+        json["whiteReached"] = WhiteJson(reached);
+        json["adjustedWhite"] = WhiteJson(adjusted);
+        json["target"] = nullptr;
+        if (assessment.target) json["target"] = {{"x", assessment.target->x}, {"y", assessment.target->y}};
+        json["deltaUvToTarget"] = OrNull(assessment.deltaUv);
+        json["whiteProblem"] = assessment.whiteProblem.empty() ? Json(nullptr) : Json(assessment.whiteProblem);
+        json["warnings"] = assessment.warnings;
         if (edit) edit->WriteJson(json);
-        json.Key("note");
-        if (status == KELVAPI_ERR_PROFILE_RESTORE) json.String(RestoreExplanation(request.profile ? *request.profile : std::string()));
-        else json.Null();
-        json.Key("logFile").String(LogFilePath());
-        json.Key("files").BeginObject();
-        json.Key("csv");
-        if (request.csv && status == 0) json.String(*request.csv);
-        else json.Null();
-        json.Key("svg");
-        if (request.svg && status == 0) json.String(*request.svg);
-        else json.Null();
-        json.EndObject();
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        json["note"] = status == KELVAPI_ERR_PROFILE_RESTORE
+                           ? Json(RestoreExplanation(request.profile ? *request.profile : std::string()))
+                           : Json(nullptr);
+        json["logFile"] = LogFilePath();
+        Json& files = json["files"];
+        files["csv"] = status == 0 ? OrNull(request.csv) : Json(nullptr);
+        files["svg"] = status == 0 ? OrNull(request.svg) : Json(nullptr);
+        PrintOut(JsonText(json) + "\n");
         if (!filesNote.empty()) PrintErr(filesNote);
         return status == 0 ? kExitOk : kExitStatus;
     }

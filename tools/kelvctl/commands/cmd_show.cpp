@@ -3,7 +3,7 @@
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/profile/profile_view.h"
 #include "tools/kelvctl/io/safe_files.h"
 
@@ -46,13 +46,11 @@ int RunShow(const Args& args) {
         PrintOut(ShowReport(profile, file));
         return kExitOk;
     }
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("command").String("show");
-    json.Key("file").String(file);
+    Json json;
+    json["command"] = "show";
+    json["file"] = file;
     WriteProfileJson(json, profile);
-    json.EndObject();
-    PrintOut(json.text() + "\n");
+    PrintOut(JsonText(json) + "\n");
     return kExitOk;
 }
 

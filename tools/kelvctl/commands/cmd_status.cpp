@@ -5,7 +5,7 @@
 
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/library/status_names.h"
 
 namespace kelvctl {
@@ -54,13 +54,11 @@ int RunStatus(const Args& args) {
     const int32_t status = ParseStatusCode(options.Positionals(1, "CODE").front());
     const bool known = std::string(DescribeStatus(status).name) != "unknown status";
     if (options.Has("json")) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("status");
+        Json json;
+        json["command"] = "status";
         WriteStatusJson(json, status);
-        json.Key("known").Boolean(known);
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        json["known"] = known;
+        PrintOut(JsonText(json) + "\n");
     } else {
         PrintOut(StatusLine(status) + "\n");
     }

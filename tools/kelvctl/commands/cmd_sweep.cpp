@@ -13,7 +13,7 @@
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_ramp.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/panel/panel_source.h"
@@ -225,51 +225,34 @@ std::string TextReport(const SweepRequest& request, const std::vector<SweepRow>&
 }
 
 void JsonReport(const SweepRequest& request, const std::vector<SweepRow>& rows, const std::string& library) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("command").String("sweep");
+    Json json;
+    json["command"] = "sweep";
     WritePanelJson(json, request.source.panel, request.source.origin);
-    json.Key("from").Number(request.from).Key("to").Number(request.to).Key("step").Number(request.step);
-    json.Key("tolerance").Number(request.tolerance);
-    json.Key("library").String(library);
+    json["from"] = request.from;
+    json["to"] = request.to;
+    json["step"] = request.step;
+    json["tolerance"] = request.tolerance;
+    json["library"] = library;
     std::size_t passed = 0;
-    json.Key("rows").BeginArray();
+    Json& rowsJson = json["rows"] = Json::array();
     for (const SweepRow& r : rows) {
-        json.BeginObject();
-        json.Key("kelvin").Number(r.kelvin);
-        json.Key("vendor").String(Describe(r.vendor).flag);
-        WriteStatusJson(json, r.status);
-        json.Key("white");
-        if (r.white) {
-            json.BeginObject();
-            json.Key("x").Number(r.xy.x).Key("y").Number(r.xy.y).Key("cct").Number(r.cctDuv.cct).Key("duv").Number(r.cctDuv.duv);
-            json.Key("luminance").Number(r.white->Y);
-            json.EndObject();
-        } else {
-            json.Null();
-        }
-        json.Key("target").BeginObject().Key("x").Number(r.target.xy.x).Key("y").Number(r.target.xy.y);
-        json.Key("locus").String(r.target.locus).EndObject();
-        json.Key("deltaUv");
-        if (r.white) json.Number(r.deltaUv);
-        else json.Null();
-        json.Key("pass").Boolean(r.pass);
-        json.EndObject();
+        Json row;
+        row["kelvin"] = r.kelvin;
+        row["vendor"] = Describe(r.vendor).flag;
+        WriteStatusJson(row, r.status);
+        row["white"] = nullptr;
+        if (r.white)
+            row["white"] = {{"x", r.xy.x}, {"y", r.xy.y}, {"cct", r.cctDuv.cct}, {"duv", r.cctDuv.duv}, {"luminance", r.white->Y}};
+        row["target"] = {{"x", r.target.xy.x}, {"y", r.target.xy.y}, {"locus", r.target.locus}};
+        row["deltaUv"] = r.white ? Json(r.deltaUv) : Json(nullptr);
+        row["pass"] = r.pass;
+        rowsJson.push_back(std::move(row));
         if (r.pass) ++passed;
     }
-    json.EndArray();
-    json.Key("passed").Integer(static_cast<long long>(passed));
-    json.Key("failed").Integer(static_cast<long long>(rows.size() - passed));
-    json.Key("files").BeginObject();
-    json.Key("csv");
-    if (request.csv) json.String(*request.csv);
-    else json.Null();
-    json.Key("svg");
-    if (request.svg) json.String(*request.svg);
-    else json.Null();
-    json.EndObject();
-    json.EndObject();
-    PrintOut(json.text() + "\n");
+    json["passed"] = passed;
+    json["failed"] = rows.size() - passed;
+    json["files"] = {{"csv", OrNull(request.csv)}, {"svg", OrNull(request.svg)}};
+    PrintOut(JsonText(json) + "\n");
 }
 
 }  // namespace

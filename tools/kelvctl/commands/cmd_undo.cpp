@@ -3,7 +3,7 @@
 #include "tools/kelvctl/profile/backup_store.h"
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 
 namespace kelvctl {
 
@@ -43,18 +43,13 @@ int RunUndo(const Args& args) {
     }
     const UndoResult result = Undo(profile, steps);
     if (options.Has("json")) {
-        JsonWriter json;
-        json.BeginObject();
-        json.Key("command").String("undo");
-        json.Key("profile").String(profile);
-        json.Key("steps").Integer(steps);
-        json.Key("restored").BeginObject();
-        json.Key("created").String(result.restored.created);
-        json.Key("size").Integer(static_cast<long long>(result.restored.size));
-        json.EndObject();
-        json.Key("backupsLeft").Integer(static_cast<long long>(ListBackups(profile).size()));
-        json.EndObject();
-        PrintOut(json.text() + "\n");
+        Json json;
+        json["command"] = "undo";
+        json["profile"] = profile;
+        json["steps"] = steps;
+        json["restored"] = {{"created", result.restored.created}, {"size", result.restored.size}};
+        json["backupsLeft"] = ListBackups(profile).size();
+        PrintOut(JsonText(json) + "\n");
     } else {
         PrintOut("restored " + profile + " to its bytes from before the edit of " + result.restored.created + " (" +
                  std::to_string(result.restored.size) + " bytes); " + std::to_string(ListBackups(profile).size()) +

@@ -5,7 +5,7 @@
 #include "tools/kelvctl/commands/commands.h"
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/library/status_names.h"
 
 namespace kelvctl {
@@ -56,23 +56,20 @@ const char* GamutFlag(uint32_t gamutMode) {
 }
 
 void PrintErrorJson(const std::string& message, int exitCode) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("error").String(message);
-    json.Key("status").Null();
-    json.Key("exit").Integer(exitCode);
-    json.EndObject();
-    PrintOut(json.text() + "\n");
+    Json json;
+    json["error"] = message;
+    json["status"] = nullptr;
+    json["exit"] = exitCode;
+    PrintOut(JsonText(json) + "\n");
 }
 
-void WriteStatusJson(JsonWriter& json, int32_t status) {
+void WriteStatusJson(Json& json, int32_t status) {
     const StatusInfo info = DescribeStatus(status);
-    json.Key("status").BeginObject();
-    json.Key("value").Integer(status);
-    json.Key("hex").String(StatusValueText(status));
-    json.Key("name").String(info.name);
-    json.Key("meaning").String(info.meaning);
-    json.EndObject();
+    Json& out = json["status"];
+    out["value"] = status;
+    out["hex"] = StatusValueText(status);
+    out["name"] = info.name;
+    out["meaning"] = info.meaning;
 }
 
 std::string StatusReport(int32_t status) {
@@ -91,13 +88,11 @@ std::string Format(const char* format, double value) {
     return text;
 }
 
-void WritePanelJson(JsonWriter& json, const Panel& panel, const std::string& file) {
-    json.Key("panel").BeginObject();
-    json.Key("name").String(panel.name);
-    json.Key("file").String(file);
-    const auto xyz = panel.ToArray();
-    json.Key("panelXYZ").Numbers(std::vector<double>(xyz.begin(), xyz.end()));
-    json.EndObject();
+void WritePanelJson(Json& json, const Panel& panel, const std::string& file) {
+    Json& out = json["panel"];
+    out["name"] = panel.name;
+    out["file"] = file;
+    out["panelXYZ"] = panel.ToArray();
 }
 
 }  // namespace kelvctl

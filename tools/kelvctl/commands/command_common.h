@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/report/json_output.h"
 #include "tools/kelvctl/panel/panel.h"
 
 namespace kelvctl {
 
 // "status": {"value": .., "hex": .., "name": .., "meaning": ..}
-void WriteStatusJson(JsonWriter& json, int32_t status);
+void WriteStatusJson(Json& json, int32_t status);
 
 // "status: ERR_... (0x...): meaning".
 std::string StatusReport(int32_t status);
@@ -23,6 +23,6 @@ void PrepareLogFolder();
 // "%.4f" and friends without iostream state.
 std::string Format(const char* format, double value);
 
-void WritePanelJson(JsonWriter& json, const Panel& panel, const std::string& file);
+void WritePanelJson(Json& json, const Panel& panel, const std::string& file);
 
 }  // namespace kelvctl

@@ -1,13 +1,18 @@
 // kelvctl: drives every export of KELVAPI from the command line, loading the
 // library from its own folder as a host does.
 #include <exception>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/kelvctl/commands/commands.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
+#include "tools/kelvctl/io/utf8.h"
 #include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/report/json_output.h"
 
 namespace {
 
@@ -61,29 +66,79 @@ int Fail(int code, const std::string& message, bool json) {
     return code;
 }
 
-}  // namespace
+int PrintUsage() {
+    kelvctl::PrintOut(kUsage);
+    kelvctl::PrintOut("log file of this build: " + kelvctl::LogFilePath() + "\n");
+    return kelvctl::kExitOk;
+}
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int PrintVersion(bool json) {
+    if (json) kelvctl::PrintOut(kelvctl::JsonText({{"command", "version"}, {"version", KELVCTL_VERSION}}) + "\n");
+    else kelvctl::PrintOut("kelvctl " KELVCTL_VERSION "\n");
+    return kelvctl::kExitOk;
+}
+
+// The top level of the command line: -h/--help, --version (with --json) and
+// the commands. Everything after a command's name is that command's own, read
+// by its Options.
+int Dispatch(const std::vector<std::string>& args) {
+    CLI::App app("kelvctl", "kelvctl");
+    app.set_help_flag();
+    app.allow_extras();
+    app.require_subcommand(0, 1);
+    bool help = false, version = false, json = false;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    app.add_flag("--json", json);
+    std::vector<std::pair<CLI::App*, const Command*>> commands;
+    for (const Command& command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command.name);
+        sub->set_help_flag();
+        sub->prefix_command();
+        commands.emplace_back(sub, &command);
+    }
+    CLI::App* helpCommand = app.add_subcommand("help");
+    helpCommand->prefix_command();
+    CLI::App* versionCommand = app.add_subcommand("version");
+    versionCommand->prefix_command();
+
+    // CLI11 reads the top level up to the command's name; what follows is
+    // the command's own, word for word ("--" included).
+    std::size_t name = 0;
+    while (name < args.size() && !args[name].empty() && args[name][0] == '-') ++name;
+    const std::size_t topLevel = name < args.size() ? name + 1 : name;
+    std::vector<std::string> reversed(args.rend() - static_cast<std::ptrdiff_t>(topLevel), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        throw kelvctl::UsageError(std::string(error.what()) + "; see 'kelvctl --help'");
+    }
+    if (version || versionCommand->parsed()) return PrintVersion(kelvctl::ArgsAskForJson(args));
+    for (const auto& entry : commands) {
+        if (!entry.first->parsed()) continue;
+        kelvctl::Args own(args.begin() + static_cast<std::ptrdiff_t>(topLevel), args.end());
+        // "kelvctl --json ramp ..." and "kelvctl --help ramp" mean the same as
+        // with the option after the command's name.
+        if (json) own.insert(own.begin(), "--json");
+        if (help) own.insert(own.begin(), "--help");
+        return entry.second->run(own);
+    }
+    if (help || helpCommand->parsed()) return PrintUsage();
+    const std::vector<std::string> extras = app.remaining(false);
+    if (extras.empty()) throw kelvctl::UsageError("no command given; see 'kelvctl --help'");
+    if (extras.front().size() > 1 && extras.front()[0] == '-')
+        throw kelvctl::UsageError("unknown option " + extras.front() + "; see 'kelvctl --help'");
+    throw kelvctl::UsageError("unknown command \"" + extras.front() + "\"; see 'kelvctl --help'");
+}
+
+int Run(const std::vector<std::string>& args) {
     if (args.empty()) {
         kelvctl::PrintErr(kUsage);
         return kelvctl::kExitUsage;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        kelvctl::PrintOut(kUsage);
-        kelvctl::PrintOut("log file of this build: " + kelvctl::LogFilePath() + "\n");
-        return kelvctl::kExitOk;
-    }
-    if (args[0] == "--version" || args[0] == "version") {
-        if (kelvctl::ArgsAskForJson(args)) kelvctl::PrintOut("{\"command\":\"version\",\"version\":\"" KELVCTL_VERSION "\"}\n");
-        else kelvctl::PrintOut("kelvctl " KELVCTL_VERSION "\n");
-        return kelvctl::kExitOk;
-    }
     const bool json = kelvctl::ArgsAskForJson(args);
     try {
-        for (const Command& command : kCommands)
-            if (args[0] == command.name) return command.run(kelvctl::Args(args.begin() + 1, args.end()));
-        return Fail(kelvctl::kExitUsage, "unknown command \"" + args[0] + "\"; see 'kelvctl --help'", json);
+        return Dispatch(args);
     } catch (const kelvctl::UsageError& error) {
         return Fail(kelvctl::kExitUsage, error.what(), json);
     } catch (const kelvctl::InputError& error) {
@@ -95,4 +150,13 @@ int main(int argc, char** argv) {
     } catch (...) {
         return Fail(kelvctl::kExitUnexpected, "unexpected error", json);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    if (!kelvctl::CommandLineArguments(argc, argv, args))
+        return Fail(kelvctl::kExitUsage, "the command line cannot be read as Unicode", false);
+    return Run(args);
 }

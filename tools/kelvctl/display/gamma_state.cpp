@@ -8,6 +8,7 @@
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/io/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -17,22 +18,19 @@ namespace {
 constexpr std::size_t kMaxStateBytes = 1u << 20;
 constexpr std::size_t kMaxEntries = 65536;
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+std::string Environment(const char* name) { return EnvironmentUtf8(name); }
 
 fs::path StateFolder() {
 #if defined(_WIN32)
     const std::string local = Environment("LOCALAPPDATA");
     if (local.empty()) throw InputError("LOCALAPPDATA is not set, so there is no folder to keep the display's ramp in");
-    return fs::path(local) / "kelvctl";
+    return fs::u8path(local) / "kelvctl";
 #else
     const std::string state = Environment("XDG_STATE_HOME");
-    if (!state.empty() && state[0] == '/') return fs::path(state) / "kelvctl";
+    if (!state.empty() && state[0] == '/') return fs::u8path(state) / "kelvctl";
     const std::string home = Environment("HOME");
     if (home.empty()) throw InputError("neither XDG_STATE_HOME nor HOME is set, so there is no folder to keep the display's ramp in");
-    return fs::path(home) / ".local" / "state" / "kelvctl";
+    return fs::u8path(home) / ".local" / "state" / "kelvctl";
 #endif
 }
 
@@ -44,7 +42,7 @@ bool ParseEntry(const std::string& text, long& value) {
 }
 }  // namespace
 
-std::string SavedGammaPath(const std::string& key) { return (StateFolder() / ("saved-gamma-" + key + ".csv")).string(); }
+std::string SavedGammaPath(const std::string& key) { return (StateFolder() / fs::u8path("saved-gamma-" + key + ".csv")).u8string(); }
 
 std::string GammaCsv(const GammaRamp& ramp) {
     std::ostringstream out;
@@ -85,19 +83,19 @@ GammaRamp ParseGammaCsv(const std::string& text, const std::string& source) {
 
 std::optional<GammaRamp> LoadSavedGamma(const std::string& path) {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error))) return std::nullopt;
+    if (!fs::exists(fs::symlink_status(fs::u8path(path), error))) return std::nullopt;
     return ParseGammaCsv(ReadRegularFile(path, kMaxStateBytes), path);
 }
 
 void SaveGamma(const std::string& path, const GammaRamp& ramp) {
     // The saved ramp is the user's own state: folder and file user-only.
-    CreateUserFolders(fs::path(path).parent_path().string());
+    CreateUserFolders(fs::u8path(path).parent_path().u8string());
     OutputFile(path, Privacy::UserOnly).Commit(GammaCsv(ramp));
 }
 
 void ForgetSavedGamma(const std::string& path) {
     std::error_code error;
-    fs::remove(path, error);
+    fs::remove(fs::u8path(path), error);
 }
 
 }  // namespace kelvctl

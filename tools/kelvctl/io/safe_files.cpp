@@ -39,11 +39,12 @@ std::string KindProblem(PathKind kind) {
 
 #if defined(_WIN32)
 
+// kelvctl's paths are UTF-8, whatever the ANSI code page.
 std::wstring Wide(const std::string& text) {
     if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
 }
 
@@ -368,7 +369,7 @@ void CreatePrivateFolder(const std::string& path) {
 
 void CreateUserFolders(const std::string& path) {
     std::error_code error;
-    if (fs::is_directory(fs::path(path), error)) return;  // a link to a folder is the user's own
+    if (fs::is_directory(fs::u8path(path), error)) return;  // a link to a folder is the user's own
     const std::string parent = FolderOf(path);
     if (parent != path && parent != ".") CreateUserFolders(parent);
     CreatePrivateFolder(path);
@@ -396,8 +397,8 @@ bool RemoveRegularFile(const std::string& path) {
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    const fs::path absolute = fs::absolute(fs::path(path), error);
-    return error ? path : absolute.lexically_normal().string();
+    const fs::path absolute = fs::absolute(fs::u8path(path), error);
+    return error ? path : absolute.lexically_normal().u8string();
 }
 
 }  // namespace kelvctl

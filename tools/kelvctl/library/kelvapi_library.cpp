@@ -1,5 +1,8 @@
 #include "tools/kelvctl/library/kelvapi_library.h"
 
+#include "tools/kelvctl/io/utf8.h"
+#include "tools/kelvctl/panel/panel.h"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -31,14 +34,23 @@ std::wstring ProgramPathWide() {
     }
 }
 
+// kelvctl's own paths are UTF-8.
 std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &narrow[0], length, nullptr, nullptr);
+    std::string narrow;
+    return Utf8FromWide(wide, narrow) ? narrow : std::string();
+}
+
+// The ANSI code page's spelling of a path, when it has one for every character.
+bool AnsiFromWide(const std::wstring& wide, std::string& narrow) {
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    if (length <= 1 || usedDefault) return false;
+    narrow.assign(static_cast<std::size_t>(length), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, &narrow[0], length, nullptr, &usedDefault) != length ||
+        usedDefault)
+        return false;
     narrow.resize(static_cast<std::size_t>(length) - 1);
-    return narrow;
+    return true;
 }
 
 std::wstring ProgramFolderWide() {
@@ -157,6 +169,27 @@ bool EnsureLogFolder(std::string& note) {
     }
     note = "cannot create the log folder " + folder.string() + ": " + error.message();
     return false;
+}
+
+std::string LibraryPathArgument(const std::string& path) {
+#if defined(_WIN32)
+    if (GetACP() == CP_UTF8) return path;
+    std::wstring wide;
+    if (!WideFromUtf8(path, wide)) throw InputError(path + ": the path is not valid UTF-8");
+    std::string narrow;
+    if (AnsiFromWide(wide, narrow)) return narrow;
+    const DWORD needed = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (needed > 0) {
+        std::wstring shortPath(needed, L'\0');
+        const DWORD length = GetShortPathNameW(wide.c_str(), &shortPath[0], needed);
+        shortPath.resize(length < needed ? length : 0);
+        if (!shortPath.empty() && AnsiFromWide(shortPath, narrow)) return narrow;
+    }
+    throw InputError(path + ": KELVAPI takes paths in the ANSI code page (" + std::to_string(GetACP()) +
+                     "), which cannot name this file, and it has no short name that it can");
+#else
+    return path;
+#endif
 }
 
 }  // namespace kelvctl

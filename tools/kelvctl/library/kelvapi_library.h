@@ -43,6 +43,13 @@ private:
     void* handle_ = nullptr;
 };
 
+// A path (UTF-8, as kelvctl holds every path) as KELVAPI takes it: bytes on
+// POSIX; on Windows the ANSI code page, which kelvctl.exe's manifest makes
+// UTF-8 (Windows 10 1903 and later). Under another code page the path is
+// converted to it, or to its short (8.3) name when the code page cannot spell
+// it; InputError when neither can name the file.
+std::string LibraryPathArgument(const std::string& path);
+
 // The diagnostic log KELVAPI writes.
 std::string LogFilePath();
 

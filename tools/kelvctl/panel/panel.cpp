@@ -6,7 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "tools/kelvctl/io/json_reader.h"
+#include "tools/kelvctl/colour/colorimetry.h"
+#include "tools/kelvctl/io/json_document.h"
 #include "tools/kelvctl/io/safe_files.h"
 
 namespace kelvctl {
@@ -27,82 +28,130 @@ const char* const kKnownFields[] = {"name", "comment", "red", "green", "blue", "
     throw InputError(out.str());
 }
 
-double FiniteNumber(const std::string& source, const JsonValue& value, const std::string& field) {
-    if (!value.is(JsonValue::Kind::Number))
-        FieldError(source, value.line, field, std::string("expected a number, found ") + KindName(value.kind));
-    if (!std::isfinite(value.number)) FieldError(source, value.line, field, "the number is not finite");
-    return value.number;
+double FiniteNumber(const std::string& source, const JsonNode& node, const std::string& field) {
+    if (!node.value().is_number())
+        FieldError(source, node.line(), field, std::string("expected a number, found ") + node.kind());
+    const double number = node.value().get<double>();
+    if (!std::isfinite(number)) FieldError(source, node.line(), field, "the number is not finite");
+    return number;
 }
 
-// A colour as chromaticity and luminance, {"x": .., "y": .., "Y": ..}.
-Xyz ReadXyY(const std::string& source, const JsonValue& value, const std::string& field) {
-    for (const auto& member : value.members)
+// A colour as read: XYZ, or a primary's chromaticity alone (its Y comes from
+// the white, see SolvePrimaryLuminances).
+struct ColourRead {
+    Xyz xyz;
+    std::optional<Chromaticity> xyOnly;
+    int line = 1;
+};
+
+// A colour as chromaticity and luminance, {"x": .., "y": .., "Y": ..}; a
+// primary may leave Y out.
+ColourRead ReadXyY(const std::string& source, const JsonNode& node, const std::string& field, bool primary) {
+    for (const auto& member : node.Members())
         if (member.first != "x" && member.first != "y" && member.first != "Y")
-            FieldError(source, member.second.line, field + "." + member.first, "unknown member (expected x, y and Y)");
+            FieldError(source, member.second.line(), field + "." + member.first, "unknown member (expected x, y and Y)");
     double xyY[3] = {};
     const char* names[3] = {"x", "y", "Y"};
-    for (int i = 0; i < 3; ++i) {
-        const JsonValue* component = value.Find(names[i]);
-        if (component == nullptr) FieldError(source, value.line, field, std::string("missing member ") + names[i]);
+    const bool withY = node.Find("Y").has_value();
+    for (int i = 0; i < (withY || !primary ? 3 : 2); ++i) {
+        const std::optional<JsonNode> component = node.Find(names[i]);
+        if (!component) {
+            FieldError(source, node.line(), field,
+                       std::string("missing member ") + names[i] +
+                           (i == 2 ? " (the white needs its Y; a primary may give x and y alone when the white is given)" : ""));
+        }
         xyY[i] = FiniteNumber(source, *component, field + "." + names[i]);
     }
     if (xyY[0] < 0 || xyY[1] <= 0 || xyY[0] + xyY[1] > 1)
-        FieldError(source, value.line, field, "x and y must be a chromaticity: x >= 0, y > 0, x + y <= 1");
-    if (xyY[2] <= 0) FieldError(source, value.line, field, "Y must be greater than 0");
-    return {xyY[0] / xyY[1] * xyY[2], xyY[2], (1.0 - xyY[0] - xyY[1]) / xyY[1] * xyY[2]};
+        FieldError(source, node.line(), field, "x and y must be a chromaticity: x >= 0, y > 0, x + y <= 1");
+    ColourRead colour;
+    colour.line = node.line();
+    if (!withY) {
+        colour.xyOnly = Chromaticity{xyY[0], xyY[1]};
+        return colour;
+    }
+    if (xyY[2] <= 0) FieldError(source, node.line(), field, "Y must be greater than 0");
+    colour.xyz = {xyY[0] / xyY[1] * xyY[2], xyY[2], (1.0 - xyY[0] - xyY[1]) / xyY[1] * xyY[2]};
+    return colour;
 }
 
 // A colour as {"X": .., "Y": .., "Z": ..}, as [X, Y, Z] or as xyY.
-Xyz ReadXyz(const std::string& source, const JsonValue& value, const std::string& field) {
-    Xyz xyz;
-    if (value.is(JsonValue::Kind::Object) && (value.Find("x") != nullptr || value.Find("y") != nullptr))
-        return ReadXyY(source, value, field);
-    if (value.is(JsonValue::Kind::Array)) {
-        if (value.items.size() != 3)
-            FieldError(source, value.line, field,
-                       "expected [X, Y, Z], found " + std::to_string(value.items.size()) + " numbers");
-        xyz.X = FiniteNumber(source, value.items[0], field + "[0]");
-        xyz.Y = FiniteNumber(source, value.items[1], field + "[1]");
-        xyz.Z = FiniteNumber(source, value.items[2], field + "[2]");
-    } else if (value.is(JsonValue::Kind::Object)) {
-        for (const auto& member : value.members)
+ColourRead ReadXyz(const std::string& source, const JsonNode& node, const std::string& field, bool primary) {
+    const Json& value = node.value();
+    if (value.is_object() && (node.Find("x") || node.Find("y"))) return ReadXyY(source, node, field, primary);
+    ColourRead colour;
+    colour.line = node.line();
+    Xyz& xyz = colour.xyz;
+    if (value.is_array()) {
+        if (value.size() != 3)
+            FieldError(source, node.line(), field, "expected [X, Y, Z], found " + std::to_string(value.size()) + " numbers");
+        xyz.X = FiniteNumber(source, node.Item(0), field + "[0]");
+        xyz.Y = FiniteNumber(source, node.Item(1), field + "[1]");
+        xyz.Z = FiniteNumber(source, node.Item(2), field + "[2]");
+    } else if (value.is_object()) {
+        for (const auto& member : node.Members())
             if (member.first != "X" && member.first != "Y" && member.first != "Z")
-                FieldError(source, member.second.line, field + "." + member.first,
-                           "unknown member (expected X, Y and Z)");
+                FieldError(source, member.second.line(), field + "." + member.first, "unknown member (expected X, Y and Z)");
         const char* names[3] = {"X", "Y", "Z"};
         double* slots[3] = {&xyz.X, &xyz.Y, &xyz.Z};
         for (int i = 0; i < 3; ++i) {
-            const JsonValue* component = value.Find(names[i]);
-            if (component == nullptr) FieldError(source, value.line, field, std::string("missing member ") + names[i]);
+            const std::optional<JsonNode> component = node.Find(names[i]);
+            if (!component) FieldError(source, node.line(), field, std::string("missing member ") + names[i]);
             *slots[i] = FiniteNumber(source, *component, field + "." + names[i]);
         }
     } else {
-        FieldError(source, value.line, field,
-                   std::string("expected {\"X\":..,\"Y\":..,\"Z\":..} or [X, Y, Z], found ") + KindName(value.kind));
+        FieldError(source, node.line(), field,
+                   std::string("expected {\"X\":..,\"Y\":..,\"Z\":..} or [X, Y, Z], found ") + node.kind());
     }
-    if (xyz.X < 0 || xyz.Y < 0 || xyz.Z < 0) FieldError(source, value.line, field, "XYZ components must not be negative");
-    if (xyz.Y <= 0) FieldError(source, value.line, field, "Y must be greater than 0");
-    return xyz;
+    if (xyz.X < 0 || xyz.Y < 0 || xyz.Z < 0) FieldError(source, node.line(), field, "XYZ components must not be negative");
+    if (xyz.Y <= 0) FieldError(source, node.line(), field, "Y must be greater than 0");
+    return colour;
 }
 
-double PanelGamma(const std::string& source, const JsonValue& value, const std::string& field) {
-    const double gamma = FiniteNumber(source, value, field);
-    if (gamma < 1.0 || gamma > 4.0) FieldError(source, value.line, field, "expected a number from 1.0 to 4.0");
+// The three primaries (colours[0..2]) given by chromaticity alone take the luminances that make red +
+// green + blue add up to the white's XYZ, as SMPTE RP 177 derives a panel's
+// matrix from its chromaticities and white.
+void SolvePrimaryLuminances(const std::string& source, const ColourRead* primaries, const char* const* fields,
+                            const Xyz& white, Panel& panel) {
+    Mat3 unitLuminance{};
+    for (int c = 0; c < 3; ++c) {
+        const Vec3 xyz = XyzFromChromaticity(*primaries[c].xyOnly);
+        for (int row = 0; row < 3; ++row) unitLuminance[row][c] = xyz[row];
+    }
+    const std::optional<Mat3> inverse = Inverse(unitLuminance);
+    if (!inverse)
+        FieldError(source, primaries[0].line, fields[0],
+                   "the chromaticities of red, green and blue are collinear: their Y cannot be solved from the white");
+    const Vec3 luminance = Multiply(*inverse, Vec3{white.X, white.Y, white.Z});
+    Xyz* slots[3] = {&panel.red, &panel.green, &panel.blue};
+    for (int c = 0; c < 3; ++c) {
+        if (!(luminance[c] > 0))
+            FieldError(source, primaries[c].line, fields[c],
+                       "no positive Y for this primary adds up to the white: the white lies outside the triangle of "
+                       "red, green and blue");
+        const Vec3 xyz = XyzFromChromaticity(*primaries[c].xyOnly);
+        *slots[c] = {xyz[0] * luminance[c], xyz[1] * luminance[c], xyz[2] * luminance[c]};
+    }
+}
+
+double PanelGamma(const std::string& source, const JsonNode& node, const std::string& field) {
+    const double gamma = FiniteNumber(source, node, field);
+    if (gamma < 1.0 || gamma > 4.0) FieldError(source, node.line(), field, "expected a number from 1.0 to 4.0");
     return gamma;
 }
 
 // "transfer": "srgb" (the sRGB curve, the default) or a number, the panel's
 // pure-power gamma.
-std::optional<double> ReadTransfer(const std::string& source, const JsonValue& value) {
-    if (value.is(JsonValue::Kind::String)) {
-        if (value.text != "srgb")
-            FieldError(source, value.line, "transfer", "expected \"srgb\" or a gamma from 1.0 to 4.0, found \"" + value.text + "\"");
+std::optional<double> ReadTransfer(const std::string& source, const JsonNode& node) {
+    if (node.value().is_string()) {
+        const std::string text = node.value().get<std::string>();
+        if (text != "srgb")
+            FieldError(source, node.line(), "transfer", "expected \"srgb\" or a gamma from 1.0 to 4.0, found \"" + text + "\"");
         return std::nullopt;
     }
-    if (!value.is(JsonValue::Kind::Number))
-        FieldError(source, value.line, "transfer",
-                   std::string("expected \"srgb\" or a gamma from 1.0 to 4.0, found ") + KindName(value.kind));
-    return PanelGamma(source, value, "transfer");
+    if (!node.value().is_number())
+        FieldError(source, node.line(), "transfer", std::string("expected \"srgb\" or a gamma from 1.0 to 4.0, found ") + node.kind());
+    return PanelGamma(source, node, "transfer");
 }
 
 // Every real gamut's primaries run counter-clockwise in xy; a file whose
@@ -139,52 +188,66 @@ std::string NameFromFileName(const std::string& source) {
 }
 
 Panel ParsePanel(const std::string& text, const std::string& source) {
-    JsonValue root;
+    std::optional<JsonDocument> document;
     try {
-        root = ParseJson(text);
+        document.emplace(text);
     } catch (const JsonError& error) {
-        throw InputError(source + ":" + std::to_string(error.line()) + ": malformed JSON: " + error.message());
+        throw InputError(source + ":" + std::to_string(error.line()) + ":" + std::to_string(error.column()) +
+                         ": malformed JSON: " + error.message());
     }
-    if (!root.is(JsonValue::Kind::Object))
-        throw InputError(source + ":" + std::to_string(root.line) + ": the panel description must be a JSON object, found " +
-                         KindName(root.kind));
+    const JsonNode root = document->root();
+    if (!root.value().is_object())
+        throw InputError(source + ":" + std::to_string(root.line()) + ": the panel description must be a JSON object, found " +
+                         root.kind());
 
-    for (const auto& member : root.members) {
+    for (const auto& member : root.Members()) {
         bool known = false;
         for (const char* name : kKnownFields) known = known || member.first == name;
         if (!known)
-            FieldError(source, member.second.line, member.first,
+            FieldError(source, member.second.line(), member.first,
                        "unknown field (known: name, comment, red, green, blue, white, luminance, gamma, transfer)");
     }
 
     Panel panel;
     panel.name = NameFromFileName(source);
-    if (const JsonValue* name = root.Find("name")) {
-        if (!name->is(JsonValue::Kind::String))
-            FieldError(source, name->line, "name", std::string("expected a string, found ") + KindName(name->kind));
-        if (name->text.empty()) FieldError(source, name->line, "name", "must not be empty");
-        panel.name = name->text;
+    if (const std::optional<JsonNode> name = root.Find("name")) {
+        if (!name->value().is_string()) FieldError(source, name->line(), "name", std::string("expected a string, found ") + name->kind());
+        panel.name = name->value().get<std::string>();
+        if (panel.name.empty()) FieldError(source, name->line(), "name", "must not be empty");
     }
 
-    struct Primary {
-        const char* field;
-        Xyz* slot;
-    } primaries[] = {{"red", &panel.red}, {"green", &panel.green}, {"blue", &panel.blue}, {"white", &panel.white}};
-    for (const Primary& primary : primaries) {
-        const JsonValue* value = root.Find(primary.field);
-        if (value == nullptr) FieldError(source, root.line, primary.field, "missing (red, green, blue and white are required)");
-        *primary.slot = ReadXyz(source, *value, primary.field);
+    const char* const fields[4] = {"red", "green", "blue", "white"};
+    ColourRead colours[4];
+    for (int c = 0; c < 4; ++c) {
+        const std::optional<JsonNode> value = root.Find(fields[c]);
+        if (!value) FieldError(source, root.line(), fields[c], "missing (red, green, blue and white are required)");
+        colours[c] = ReadXyz(source, *value, fields[c], c < 3);
     }
+    const int xyOnly = int(colours[0].xyOnly.has_value()) + int(colours[1].xyOnly.has_value()) + int(colours[2].xyOnly.has_value());
+    if (xyOnly == 0) {
+        panel.red = colours[0].xyz;
+        panel.green = colours[1].xyz;
+        panel.blue = colours[2].xyz;
+    } else if (xyOnly == 3) {
+        SolvePrimaryLuminances(source, colours, fields, colours[3].xyz, panel);
+    } else {
+        for (int c = 0; c < 3; ++c)
+            if (colours[c].xyOnly)
+                FieldError(source, colours[c].line, fields[c],
+                           "missing member Y: give x and y alone for all of red, green and blue (their Y then come "
+                           "from the white) or Y for each");
+    }
+    panel.white = colours[3].xyz;
 
-    if (const JsonValue* luminance = root.Find("luminance")) {
+    if (const std::optional<JsonNode> luminance = root.Find("luminance")) {
         const double value = FiniteNumber(source, *luminance, "luminance");
         if (value <= 0 || value > 10000)
-            FieldError(source, luminance->line, "luminance", "expected cd/m2 greater than 0 and at most 10000");
+            FieldError(source, luminance->line(), "luminance", "expected cd/m2 greater than 0 and at most 10000");
         panel.luminance = value;
     }
-    if (const JsonValue* gamma = root.Find("gamma")) panel.gamma = PanelGamma(source, *gamma, "gamma");
-    if (const JsonValue* transfer = root.Find("transfer")) {
-        if (panel.gamma) FieldError(source, transfer->line, "transfer", "give either \"transfer\" or \"gamma\", not both");
+    if (const std::optional<JsonNode> gamma = root.Find("gamma")) panel.gamma = PanelGamma(source, *gamma, "gamma");
+    if (const std::optional<JsonNode> transfer = root.Find("transfer")) {
+        if (panel.gamma) FieldError(source, transfer->line(), "transfer", "give either \"transfer\" or \"gamma\", not both");
         panel.gamma = ReadTransfer(source, *transfer);
     }
     RefuseClockwisePrimaries(panel, source);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "colorimetry/colour3.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel.h"
 
 namespace kelvctl {

@@ -9,6 +9,7 @@
 #include "icc/md5.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/io/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -18,13 +19,10 @@ namespace {
 
 const char kPathNote[] = "profile-path.txt";
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
+std::string Environment(const char* name) { return EnvironmentUtf8(name); }
 
 #if !defined(_WIN32)
-bool IsAbsolute(const std::string& path) { return fs::path(path).is_absolute(); }
+bool IsAbsolute(const std::string& path) { return fs::u8path(path).is_absolute(); }
 #endif
 
 // "000042-20261231T101500Z.icc" -> 42; 0 for any other name.
@@ -120,8 +118,8 @@ std::vector<BackupEntry> ListBackups(const std::string& profile) {
     std::vector<BackupEntry> entries;
     if (KindOfPath(folder) != PathKind::Directory) return entries;
     std::error_code error;
-    for (const fs::directory_entry& item : fs::directory_iterator(fs::path(folder), error)) {
-        const std::string name = item.path().filename().string();
+    for (const fs::directory_entry& item : fs::directory_iterator(fs::u8path(folder), error)) {
+        const std::string name = item.path().filename().u8string();
         const int number = BackupNumber(name);
         const std::string file = Join(folder, name);
         if (number == 0 || KindOfPath(file) != PathKind::Regular) continue;

@@ -29,7 +29,7 @@ constexpr uint32_t kMaxTags = 4096;
 class Reader {
 public:
     explicit Reader(const std::string& bytes)
-        : bytes_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), text_(bytes) {}
+        : bytes_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) {}
     bool Has(std::size_t at, std::size_t count) const { return bytes_.Contains(at, count); }
     uint8_t U8(std::size_t at) const {
         uint8_t value = 0;
@@ -53,7 +53,6 @@ public:
 
 private:
     icc::ByteReader bytes_;
-    const std::string& text_;
 };
 
 TagField Text(const std::string& name, const std::string& text) {

@@ -8,7 +8,7 @@
 #include "icc/byte_order.h"
 #include "icc/profile_header.h"
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/profile/profile_view.h"
 #include "tools/kelvctl/io/safe_files.h"
@@ -30,11 +30,11 @@ std::string MakeDryRunFolder() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path folder = base / ("kelvctl-dry-run-" + std::to_string(std::time(nullptr)) + "-" +
                                         std::to_string(dryRunCounter++) + "-" + std::to_string(attempt));
-        if (KindOfPath(folder.string()) != PathKind::Missing) continue;
-        CreatePrivateFolder(folder.string());
-        return folder.string();
+        if (KindOfPath(folder.u8string()) != PathKind::Missing) continue;
+        CreatePrivateFolder(folder.u8string());
+        return folder.u8string();
     }
-    throw InputError("--dry-run: cannot create a temporary folder in " + base.string());
+    throw InputError("--dry-run: cannot create a temporary folder in " + base.u8string());
 }
 
 // The MHC2 matrix is read by the display pipeline only: an RGB profile of
@@ -75,7 +75,7 @@ ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), librar
     } else if (request.dryRun) {
         if (!before_) throw InputError(request.profile + ": cannot read the profile for --dry-run");
         dryRunFolder_ = MakeDryRunFolder();
-        libraryPath_ = (fs::path(dryRunFolder_) / BaseName(request.profile)).string();
+        libraryPath_ = (fs::u8path(dryRunFolder_) / fs::u8path(BaseName(request.profile))).u8string();
         OutputFile(libraryPath_, Privacy::UserOnly).Commit(*before_);
     } else if (before_ && !request.noBackup) {
         backup_ = SaveBackup(request.profile, *before_);
@@ -86,7 +86,7 @@ ProfileEdit::~ProfileEdit() {
     if (dryRunFolder_.empty()) return;
     RemoveRegularFile(libraryPath_);
     std::error_code error;
-    fs::remove(fs::path(dryRunFolder_), error);  // the folder made above, now empty
+    fs::remove(fs::u8path(dryRunFolder_), error);  // the folder made above, now empty
 }
 
 void ProfileEdit::Finish(int32_t status) {
@@ -114,11 +114,8 @@ void ProfileEdit::Finish(int32_t status) {
             const IccProfile b = ReadIccProfile(after, request_.profile + " (edited copy)");
             const ProfileDifference difference = CompareProfiles(a, b);
             diffText_ = DiffReport(difference);
-            JsonWriter json;
-            json.BeginObject();
-            WriteDiffJson(json, difference);
-            json.EndObject();
-            diffJson_ = json.text();
+            diffJson_ = Json::object();
+            WriteDiffJson(diffJson_, difference);
         } catch (const InputError& error) {
             note_ = std::string("the difference cannot be shown: ") + error.what();
         }
@@ -142,21 +139,14 @@ std::string ProfileEdit::Report() const {
     return text;
 }
 
-void ProfileEdit::WriteJson(JsonWriter& json) const {
-    json.Key("edit").BeginObject();
-    json.Key("profile").String(request_.profile);
-    json.Key("mode").String(copy_ ? "copy" : !dryRunFolder_.empty() ? "dry-run" : "in-place");
-    json.Key("changed").Boolean(changed_);
-    json.Key("copy");
-    if (copyWritten_) json.String(*request_.out);
-    else json.Null();
-    json.Key("backup");
-    if (backup_) json.String(backup_->file);
-    else json.Null();
-    json.Key("diff");
-    if (diffJson_.empty()) json.Null();
-    else json.Raw(diffJson_);
-    json.EndObject();
+void ProfileEdit::WriteJson(Json& json) const {
+    Json& edit = json["edit"];
+    edit["profile"] = request_.profile;
+    edit["mode"] = copy_ ? "copy" : !dryRunFolder_.empty() ? "dry-run" : "in-place";
+    edit["changed"] = changed_;
+    edit["copy"] = copyWritten_ ? Json(*request_.out) : Json(nullptr);
+    edit["backup"] = backup_ ? Json(backup_->file) : Json(nullptr);
+    edit["diff"] = diffJson_;
 }
 
 }  // namespace kelvctl

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/kelvctl/profile/backup_store.h"
-#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/report/json_output.h"
 #include "tools/kelvctl/io/safe_files.h"
 
 namespace kelvctl {
@@ -41,7 +41,7 @@ public:
 
     // Lines for the summary, and the same as a JSON member "edit".
     std::string Report() const;
-    void WriteJson(JsonWriter& json) const;
+    void WriteJson(Json& json) const;
 
 private:
     EditRequest request_;
@@ -51,7 +51,7 @@ private:
     std::optional<BackupEntry> backup_;
     std::string dryRunFolder_;
     std::string diffText_;
-    std::string diffJson_;
+    Json diffJson_;  // null until a dry run has its difference
     bool copyWritten_ = false;
     bool changed_ = false;
     std::string note_;

@@ -24,19 +24,16 @@ std::string ValueText(const TagField& field) {
     return text;
 }
 
-void WriteFieldValue(JsonWriter& json, const TagField& field) {
-    if (field.isText) json.String(field.text);
-    else if (field.numbers.size() == 1) json.Number(field.numbers.front());
-    else json.Numbers(field.numbers);
+Json FieldValueJson(const TagField& field) {
+    if (field.isText) return field.text;
+    if (field.numbers.size() == 1) return field.numbers.front();
+    return field.numbers;
 }
 
-void WriteFieldsJson(JsonWriter& json, const std::vector<TagField>& fields) {
-    json.BeginObject();
-    for (const TagField& field : fields) {
-        json.Key(field.name);
-        WriteFieldValue(json, field);
-    }
-    json.EndObject();
+Json FieldsJson(const std::vector<TagField>& fields) {
+    Json json = Json::object();
+    for (const TagField& field : fields) json[field.name] = FieldValueJson(field);
+    return json;
 }
 
 // "device manufacturer" -> "deviceManufacturer", "preferred CMM" ->
@@ -130,16 +127,12 @@ std::string ChangeLine(const FieldChange& change) {
     return change.name + ": " + before + " -> " + after;
 }
 
-void WriteChangeJson(JsonWriter& json, const FieldChange& change) {
-    json.BeginObject();
-    json.Key("field").String(change.name);
-    json.Key("before");
-    if (change.before) WriteFieldValue(json, *change.before);
-    else json.Null();
-    json.Key("after");
-    if (change.after) WriteFieldValue(json, *change.after);
-    else json.Null();
-    json.EndObject();
+Json ChangeJson(const FieldChange& change) {
+    Json json;
+    json["field"] = change.name;
+    json["before"] = change.before ? FieldValueJson(*change.before) : Json(nullptr);
+    json["after"] = change.after ? FieldValueJson(*change.after) : Json(nullptr);
+    return json;
 }
 
 }  // namespace
@@ -164,39 +157,31 @@ std::string ShowReport(const IccProfile& profile, const std::string& file) {
     return out;
 }
 
-void WriteProfileJson(JsonWriter& json, const IccProfile& profile) {
-    json.Key("header").BeginObject();
-    json.Key("version").String(profile.version);
-    json.Key("class").String(profile.deviceClass);
-    json.Key("colourSpace").String(profile.colourSpace);
-    json.Key("pcs").String(profile.pcs);
-    json.Key("declaredSize").Integer(profile.declaredSize);
-    json.Key("fileSize").Integer(static_cast<long long>(profile.fileSize));
-    json.Key("created").String(profile.created);
-    json.Key("profileId").String(profile.profileId);
-    json.Key("computedId").String(profile.computedId);
-    json.Key("profileIdState").String(IdState(profile));
-    json.Key("dateValid").Boolean(profile.dateValid);
-    for (const TagField& field : profile.otherHeaderFields) {
-        json.Key(JsonKey(field.name));
-        WriteFieldValue(json, field);
-    }
-    json.EndObject();
-    json.Key("tags").BeginArray();
+void WriteProfileJson(Json& json, const IccProfile& profile) {
+    Json& header = json["header"];
+    header["version"] = profile.version;
+    header["class"] = profile.deviceClass;
+    header["colourSpace"] = profile.colourSpace;
+    header["pcs"] = profile.pcs;
+    header["declaredSize"] = profile.declaredSize;
+    header["fileSize"] = profile.fileSize;
+    header["created"] = profile.created;
+    header["profileId"] = profile.profileId;
+    header["computedId"] = profile.computedId;
+    header["profileIdState"] = IdState(profile);
+    header["dateValid"] = profile.dateValid;
+    for (const TagField& field : profile.otherHeaderFields) header[JsonKey(field.name)] = FieldValueJson(field);
+    Json& tags = json["tags"] = Json::array();
     for (const IccTag& tag : profile.tags) {
-        json.BeginObject();
-        json.Key("signature").String(tag.signature);
-        json.Key("type").String(tag.type);
-        json.Key("offset").Integer(tag.offset);
-        json.Key("size").Integer(tag.size);
-        json.Key("fields");
-        WriteFieldsJson(json, tag.fields);
-        json.Key("problem");
-        if (tag.problem.empty()) json.Null();
-        else json.String(tag.problem);
-        json.EndObject();
+        Json entry;
+        entry["signature"] = tag.signature;
+        entry["type"] = tag.type;
+        entry["offset"] = tag.offset;
+        entry["size"] = tag.size;
+        entry["fields"] = FieldsJson(tag.fields);
+        entry["problem"] = tag.problem.empty() ? Json(nullptr) : Json(tag.problem);
+        tags.push_back(std::move(entry));
     }
-    json.EndArray();
 }
 
 bool ProfileDifference::same() const {
@@ -265,23 +250,20 @@ std::string DiffReport(const ProfileDifference& difference) {
     return out;
 }
 
-void WriteDiffJson(JsonWriter& json, const ProfileDifference& difference) {
-    json.Key("same").Boolean(difference.same());
-    json.Key("header").BeginArray();
-    for (const FieldChange& change : difference.header) WriteChangeJson(json, change);
-    json.EndArray();
-    json.Key("tags").BeginArray();
+void WriteDiffJson(Json& json, const ProfileDifference& difference) {
+    json["same"] = difference.same();
+    Json& header = json["header"] = Json::array();
+    for (const FieldChange& change : difference.header) header.push_back(ChangeJson(change));
+    Json& tags = json["tags"] = Json::array();
     for (const TagDifference& tag : difference.tags) {
-        json.BeginObject();
-        json.Key("signature").String(tag.signature);
-        json.Key("change").String(ChangeName(tag.change));
-        json.Key("fields").BeginArray();
+        Json entry;
+        entry["signature"] = tag.signature;
+        entry["change"] = ChangeName(tag.change);
+        Json& fields = entry["fields"] = Json::array();
         if (tag.change == TagChange::Changed)
-            for (const FieldChange& change : tag.fields) WriteChangeJson(json, change);
-        json.EndArray();
-        json.EndObject();
+            for (const FieldChange& change : tag.fields) fields.push_back(ChangeJson(change));
+        tags.push_back(std::move(entry));
     }
-    json.EndArray();
 }
 
 }  // namespace kelvctl

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/report/json_writer.h"
+#include "tools/kelvctl/report/json_output.h"
 
 namespace kelvctl {
 
 // "name: value" lines of the profile, and the same as JSON members.
 std::string ShowReport(const IccProfile& profile, const std::string& file);
-void WriteProfileJson(JsonWriter& json, const IccProfile& profile);
+void WriteProfileJson(Json& json, const IccProfile& profile);
 
 enum class TagChange { Same, Changed, Added, Removed };
 
@@ -40,6 +40,6 @@ struct ProfileDifference {
 ProfileDifference CompareProfiles(const IccProfile& before, const IccProfile& after);
 
 std::string DiffReport(const ProfileDifference& difference);
-void WriteDiffJson(JsonWriter& json, const ProfileDifference& difference);
+void WriteDiffJson(Json& json, const ProfileDifference& difference);
 
 }  // namespace kelvctl

@@ -1,6 +1,6 @@
 #include "tools/kelvctl/report/ramp_tables.h"
 
-#include "tools/kelvctl/io/options.h"
+#include "tools/kelvctl/io/command_line.h"
 
 namespace kelvctl {
 

@@ -1,6 +1,18 @@
-// Command-line options of one kelvctl command: "--name value" or
-// "--name=value" (a fixed number of values per option; "=" gives the first),
-// bare flags and positional arguments.
+// The command line of one kelvctl command, parsed by CLI11: "--name value" or
+// "--name=value" (a fixed number of values per option), bare flags and
+// positional arguments.
+//
+// A command declares its options as a list and reads them back by name:
+//
+//     const Options options("history", args, {{"json", 0}, {"steps", 1}});
+//     if (options.help()) { PrintOut(kHelp); return kExitOk; }
+//     const std::string profile = options.Positionals(1, "PROFILE").front();
+//     if (options.Has("steps")) steps = ParseIntegerOption("steps", options.Required("steps"));
+//
+// Each command keeps its help text as a string beside its code (the README's
+// blocks and the man page are made from it); "--help" and "-h" are always
+// accepted. A usage error is thrown as UsageError, which main turns into exit
+// code 2 (and a JSON error document when --json was given).
 #pragma once
 
 #include <map>
@@ -23,8 +35,7 @@ struct OptionSpec {
 
 class Options {
 public:
-    // Throws UsageError for unknown, repeated or incomplete options. "--help"
-    // and "-h" are always accepted.
+    // Throws UsageError for unknown, repeated or incomplete options.
     Options(const std::string& command, const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
 
     bool help() const { return help_; }
