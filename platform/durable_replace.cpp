@@ -123,11 +123,6 @@ NativePath Hex(uint64_t value) {
 
 NativePath Decimal(uint64_t value) { return Text(std::to_string(value).c_str()); }
 
-NativePath TempPathFor(const NativePath& target) {
-    return FolderOf(target) + TempFilePrefix(target) + Decimal(CurrentProcessId()) + Text("-") + Hex(UniqueNumber()) +
-           Text(".tmp");
-}
-
 // The writer's process id in a temporary file's name; 0 when the rest of the
 // name is not "<pid>-<hex>.tmp".
 uint64_t WriterOf(const NativePath& name, std::size_t prefixLength) {
@@ -421,6 +416,11 @@ NativePath TempFilePrefix(const NativePath& target) {
 #else
     return Text(".") + name + Text(".ravo-");
 #endif
+}
+
+NativePath TempPathFor(const NativePath& target) {
+    return FolderOf(target) + TempFilePrefix(target) + Decimal(CurrentProcessId()) + Text("-") + Hex(UniqueNumber()) +
+           Text(".tmp");
 }
 
 void RemoveLeftoverTempFiles(const NativePath& target) {

@@ -101,6 +101,11 @@ bool JournalPathFor(const NativePath& target, NativePath* journal, bool create =
 // The prefix of the temporary files of `target` in its folder.
 NativePath TempFilePrefix(const NativePath& target);
 
+// A new name for a temporary file beside `target`: its prefix, this
+// process's id and a number not used before, so that RemoveLeftoverTempFiles
+// recognises it once its writer is gone. Short whatever the target's name.
+NativePath TempPathFor(const NativePath& target);
+
 // Removes temporary files of `target` whose writing process is gone.
 void RemoveLeftoverTempFiles(const NativePath& target);
 

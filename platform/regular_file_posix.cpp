@@ -1,5 +1,7 @@
 #include "platform/regular_file.h"
 
+#include "platform/private_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -249,11 +251,7 @@ bool PrivateTempFolder(NativePath* folder, bool create) {
     NativePath path = (base != nullptr && base[0] == '/') ? NativePath(base) : NativePath("/tmp");
     if (path.back() != '/') path += '/';
     path += "ravo-journals-" + std::to_string(static_cast<unsigned long>(geteuid()));
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return false;
+    if (PrivateFolder(path, create) != FolderCheck::kOk) return false;
     *folder = path + '/';
     return true;
 }
