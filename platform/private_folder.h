@@ -27,8 +27,9 @@ FolderCheck PrivateFolder(const NativePath& folder, bool create);
 
 // The same checks for a folder the user chose (a state or home folder) with
 // every link on the way followed: links there are the user's own choice,
-// but the folder they reach must still be the user's and no one else's to
-// write. Never creates it.
+// but the folder they reach must still be the user's, and not writable by
+// all (a group write bit is allowed: many systems give each user a group
+// of their own). Never creates it.
 FolderCheck UsersOwnFolder(const NativePath& folder);
 
 }  // namespace kelvapi::platform
