@@ -13,6 +13,7 @@
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/profile/backup_store.h"
+#include "tools/kelvctl/profile/profile_guard.h"
 
 namespace kelvctl {
 
@@ -51,8 +52,10 @@ int RunMakeProfile(const Args& args) {
     const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));
     // A file it replaces may be someone's calibrated profile: kept first.
     std::optional<BackupEntry> backup;
-    if (KindOfPath(out) == PathKind::Regular && !options.Has("no-backup"))
+    if (KindOfPath(out) == PathKind::Regular && !options.Has("no-backup")) {
+        RecoverInterruptedEdit(out);
         backup = SaveBackup(out, ReadRegularFile(out, kMaxBackupBytes));
+    }
     try {
         output.Commit(profile);
     } catch (const InputError&) {

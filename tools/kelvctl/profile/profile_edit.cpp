@@ -56,8 +56,10 @@ ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), librar
         if (AbsolutePath(*request.out) == AbsolutePath(request.profile))
             throw InputError("--out " + *request.out + " is the profile itself; leave --out away to edit it in place");
         copy_ = std::make_unique<OutputFile>(*request.out);
+        // The copy carries the profile's name, so the library treats it as
+        // it would the profile itself.
         scratchFolder_ = MakeScratchFolder("--out");
-        libraryPath_ = (fs::path(scratchFolder_) / BaseName(*request.out)).string();
+        libraryPath_ = (fs::path(scratchFolder_) / BaseName(request.profile)).string();
         OutputFile(libraryPath_, Privacy::UserOnly).Commit(*before_);
     } else if (request.dryRun) {
         if (!before_) throw InputError(request.profile + ": cannot read the profile for --dry-run");
