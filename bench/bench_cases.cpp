@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "siblings/ravoprofyle/md5.h"
+#include "icc/md5.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 
@@ -96,8 +96,8 @@ std::string WithLargePrivateTag(const std::string& profile, std::size_t total) {
         std::fill(hashed.begin() + 44, hashed.begin() + 48, '\0');
         std::fill(hashed.begin() + 64, hashed.begin() + 68, '\0');
         std::fill(hashed.begin() + 84, hashed.begin() + 100, '\0');
-        const ravoprofyle::Md5Digest id =
-            ravoprofyle::ComputeMd5(reinterpret_cast<const uint8_t*>(hashed.data()), hashed.size());
+        const kelvapi::icc::Md5Digest id =
+            kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(hashed.data()), hashed.size());
         std::copy(id.begin(), id.end(), out.begin() + 84);
     }
     return out;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "siblings/ravoprofyle/md5.h"
+#include "icc/md5.h"
 #include "scratch_file.h"
 
 using namespace ravoprofyle;
@@ -31,7 +31,7 @@ void CheckProfileId(const uint8_t* original, const std::vector<uint8_t>& out) {
     std::fill(hashed.begin() + 44, hashed.begin() + 48, 0);
     std::fill(hashed.begin() + 64, hashed.begin() + 68, 0);
     std::fill(hashed.begin() + 84, hashed.begin() + 100, 0);
-    const Md5Digest id = ComputeMd5(hashed.data(), hashed.size());
+    const kelvapi::icc::Md5Digest id = kelvapi::icc::ComputeMd5(hashed.data(), hashed.size());
     Check(std::equal(id.begin(), id.end(), out.begin() + 84), "the profile ID is not the MD5 of the new profile");
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kelvapi.h"
-#include "siblings/ravoprofyle/byte_order.h"
+#include "icc/byte_order.h"
 #include "siblings/ravoprofyle/icc_profile.h"
 #include "siblings/ravoprofyle/luminance.h"
 #include "siblings/ravoprofyle/profile_writer.h"

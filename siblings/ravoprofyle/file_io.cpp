@@ -92,7 +92,7 @@ Status CheckProfileFile(const NativePath& path) {
     for (uint64_t first = 0; first < layout.tagCount; first += kEntriesPerRead) {
         const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kEntriesPerRead, layout.tagCount - first));
         entries.resize(count * kTagEntrySize);
-        if (!ReadExactly(file, kTagTableOffset + 4 + first * kTagEntrySize, entries.data(), entries.size()))
+        if (!ReadExactly(file, kFirstTagEntryOffset + first * kTagEntrySize, entries.data(), entries.size()))
             return kErrFileRead;
         for (std::size_t i = 0; i < count; ++i) {
             const Status entry = CheckTagEntry(TagEntryAt(entries.data() + i * kTagEntrySize), layout);

@@ -2,9 +2,15 @@
 
 #include <utility>
 
-#include "siblings/ravoprofyle/byte_order.h"
-
 namespace ravoprofyle {
+
+namespace icc = kelvapi::icc;
+
+uint32_t IccProfile::ColourSpace() const {
+    uint32_t space = 0;
+    ByteReader(bytes.data(), bytes.size()).U32(icc::kColourSpaceOffset, &space);
+    return space;
+}
 
 const TagEntry* IccProfile::Find(uint32_t signature) const {
     for (const TagEntry& tag : tags)
@@ -19,40 +25,24 @@ bool IccProfile::HasProfileId() const {
 }
 
 Status CheckHeader(const uint8_t* head, std::size_t headSize, uint64_t fileSize, ProfileLayout* layout) {
-    const ByteReader reader(head, headSize);
-    uint32_t declaredSize = 0;
-    uint32_t signature = 0;
-    if (fileSize < kHeaderSize + 4 || !reader.Contains(0, kHeaderSize + 4) || !reader.U32(0, &declaredSize) ||
-        !reader.U32(kSignatureOffset, &signature) || signature != FourCC("acsp"))
-        return kErrNotAProfile;
-    // A larger declared size means the end of the profile is missing. A
-    // smaller one (trailing bytes after the profile) is tolerated.
-    if (declaredSize > fileSize || declaredSize < kHeaderSize + 4) return kErrTruncated;
-    uint32_t count = 0;
-    reader.U32(kTagTableOffset, &count);
-    const uint64_t tableEnd = kTagTableOffset + 4 + uint64_t{count} * kTagEntrySize;
-    if (tableEnd > declaredSize) return kErrTagTable;
-    layout->declaredSize = declaredSize;
-    layout->tagCount = count;
-    layout->tableEnd = tableEnd;
+    ProfileLayout read;
+    switch (icc::ReadLayout(head, headSize, fileSize, &read)) {
+        case icc::LayoutProblem::kNone: break;
+        case icc::LayoutProblem::kShorterThanHeader:
+        case icc::LayoutProblem::kNoFileSignature: return kErrNotAProfile;
+        case icc::LayoutProblem::kDeclaredSizePastFile:
+        case icc::LayoutProblem::kDeclaredSizeTooSmall: return kErrTruncated;
+        case icc::LayoutProblem::kTableRunsPastProfile: return kErrTagTable;
+    }
+    *layout = read;
     return kOk;
 }
 
 Status CheckTagEntry(const TagEntry& tag, const ProfileLayout& layout) {
     // Data may not overlap header or table and must end inside the
     // profile. Unaligned offsets and shared blocks are legal.
-    if (tag.offset < layout.tableEnd || uint64_t{tag.offset} + tag.size > layout.declaredSize)
-        return kErrTagOutOfBounds;
-    return kOk;
-}
-
-TagEntry TagEntryAt(const uint8_t* entry) {
-    const ByteReader reader(entry, kTagEntrySize);
-    TagEntry tag{};
-    reader.U32(0, &tag.signature);
-    reader.U32(4, &tag.offset);
-    reader.U32(8, &tag.size);
-    return tag;
+    return icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kInside ? kOk
+                                                                                                   : kErrTagOutOfBounds;
 }
 
 Status ParseProfile(ProfileBytes&& file, IccProfile* profile) {
@@ -63,7 +53,7 @@ Status ParseProfile(ProfileBytes&& file, IccProfile* profile) {
     std::vector<TagEntry> tags;
     tags.reserve(layout.tagCount);
     for (uint32_t i = 0; i < layout.tagCount; ++i) {
-        const TagEntry tag = TagEntryAt(file.data() + kTagTableOffset + 4 + std::size_t{i} * kTagEntrySize);
+        const TagEntry tag = TagEntryAt(file.data() + kFirstTagEntryOffset + std::size_t{i} * kTagEntrySize);
         const Status entry = CheckTagEntry(tag, layout);
         if (entry != kOk) return entry;
         tags.push_back(tag);

@@ -1,7 +1,7 @@
 #include "siblings/ravoprofyle/luminance.h"
 
-#include "siblings/ravoprofyle/byte_order.h"
-#include "siblings/ravoprofyle/s15fixed16.h"
+#include "icc/byte_order.h"
+#include "icc/s15fixed16.h"
 
 namespace ravoprofyle {
 namespace {
@@ -15,7 +15,7 @@ bool ReadXyzTagY(const IccProfile& profile, uint32_t signature, double* y) {
     int32_t raw = 0;
     if (!reader.U32(tag->offset, &type) || type != FourCC("XYZ ") || !reader.S32(uint64_t{tag->offset} + 12, &raw))
         return false;
-    *y = DecodeS15Fixed16(raw);
+    *y = kelvapi::icc::DecodeS15Fixed16(raw);
     return true;
 }
 

@@ -1,15 +1,17 @@
-// The ICC profile ID: MD5 of the profile with the flags (44-47), the
-// rendering intent (64-67) and the ID itself (84-99) read as zeros.
+// The ICC profile ID of a profile held whole or in pieces; the hashing
+// itself is the shared ICC layer's (icc/profile_id.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "icc/profile_id.h"
 #include "platform/regular_file.h"
-#include "siblings/ravoprofyle/md5.h"
 
 namespace ravoprofyle {
+
+using kelvapi::icc::Md5Digest;
 
 Md5Digest ComputeProfileId(const std::vector<uint8_t>& profile);
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "siblings/ravoprofyle/byte_order.h"
+#include "icc/byte_order.h"
 #include "siblings/ravoprofyle/file_io.h"
 #include "siblings/ravoprofyle/profile_id.h"
 
@@ -50,7 +50,7 @@ Status SerialiseToPieces(const IccProfile& profile, const std::vector<TagReplace
                          SerialisedProfile* out, uint64_t reserve) {
     static const uint8_t kPadding[4] = {0, 0, 0, 0};
     const std::vector<PlannedTag> plan = PlanTable(profile, replacements);
-    const uint64_t tableEnd = kTagTableOffset + 4 + plan.size() * uint64_t{kTagEntrySize};
+    const uint64_t tableEnd = kFirstTagEntryOffset + plan.size() * uint64_t{kTagEntrySize};
     if (tableEnd > kMaxProfileSize) return kErrFileTooLarge;
 
     SerialisedProfile result;
@@ -74,7 +74,7 @@ Status SerialiseToPieces(const IccProfile& profile, const std::vector<TagReplace
     for (auto& block : blockOffsets)
         block.second = append(profile.bytes.data() + block.first.first, block.first.second);
 
-    std::size_t entryAt = kTagTableOffset + 4;
+    std::size_t entryAt = kFirstTagEntryOffset;
     for (const PlannedTag& tag : plan) {
         uint64_t offset = 0;
         std::size_t size = 0;
@@ -95,7 +95,7 @@ Status SerialiseToPieces(const IccProfile& profile, const std::vector<TagReplace
     if (end + reserve > kMaxProfileSize) return kErrFileTooLarge;
 
     PutU32At(&result.head, 0, static_cast<uint32_t>(end));
-    PutU32At(&result.head, kTagTableOffset, static_cast<uint32_t>(plan.size()));
+    PutU32At(&result.head, kTagCountOffset, static_cast<uint32_t>(plan.size()));
     result.pieces.front() = {result.head.data(), result.head.size()};
     if (profile.HasProfileId()) {
         const Md5Digest id = ComputeProfileId(result.pieces.data(), result.pieces.size());

@@ -2,12 +2,14 @@
 
 #include <utility>
 
-#include "siblings/ravoprofyle/byte_order.h"
-#include "siblings/ravoprofyle/s15fixed16.h"
+#include "icc/byte_order.h"
+#include "icc/s15fixed16.h"
 #include "siblings/ravoprofyle/text_encoding.h"
 
 namespace ravoprofyle {
 namespace {
+
+using kelvapi::icc::ByteWriter;
 
 void PutUtf16BigEndian(ByteWriter* writer, const std::u16string& text) {
     for (char16_t unit : text) writer->U16(static_cast<uint16_t>(unit));
@@ -57,10 +59,10 @@ Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out) {
     int32_t matrix[12];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            if (!EncodeS15Fixed16(values.matrix[r][c], &matrix[4 * r + c])) return kErrValueOutOfRange;
+            if (!kelvapi::icc::EncodeS15Fixed16(values.matrix[r][c], &matrix[4 * r + c])) return kErrValueOutOfRange;
     int32_t minimum = 0;
     int32_t peak = 0;
-    if (!EncodeS15Fixed16(values.minLuminance, &minimum) || !EncodeS15Fixed16(values.peakLuminance, &peak))
+    if (!kelvapi::icc::EncodeS15Fixed16(values.minLuminance, &minimum) || !kelvapi::icc::EncodeS15Fixed16(values.peakLuminance, &peak))
         return kErrValueOutOfRange;
 
     std::vector<uint8_t> tag;

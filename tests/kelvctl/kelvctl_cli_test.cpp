@@ -145,6 +145,45 @@ TEST_F(KelvctlCli, StatusesAreReportedByNameAndValue) {
     }
 }
 
+// A refused profile's explanation names what kelvctl finds damaged in it.
+TEST_F(KelvctlCli, RestoreExplanationNamesTheDamagedTag) {
+    const fs::path files = kelvapi::test::FreshFolder("kelvctl_restore_damage_files");
+    const fs::path profile = files / "damaged.icc";
+    {
+        KelvctlInstall maker("kelvctl_restore_maker");
+        ASSERT_EQ(maker.Run({"make-profile", "--panel", kLaptop, ArgPath(profile)}).exitCode, 0);
+    }
+    std::string bytes = kelvapi::test::ReadFileBytes(profile);
+    ASSERT_EQ(bytes.compare(132, 4, "desc"), 0);
+    for (int i = 0; i < 4; ++i) bytes[136 + i] = static_cast<char>(i == 2 ? 0x40 : 0);  // desc at 16384
+    WriteFileBytes(profile, bytes);
+    KelvctlInstall install("kelvctl_restore_damage", {"fake_RavoLumora", "fake_RavoProfyle_noPreOpen"});
+    const ProcessResult text = install.Run(
+        {"ramp", "--vendor", "win", "--kelvin", "4500", "--panel", kLaptop, "--gamut", "srgb", "--profile", ArgPath(profile)});
+    EXPECT_EQ(text.exitCode, 1) << text.out << text.err;
+    EXPECT_TRUE(Contains(text.out, "(the 'desc' tag (")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "lies outside the file")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "from its own backup folder")) << text.out;
+}
+
+// An RGB profile that is not a display's gets its MHC2 matrix with a warning.
+TEST_F(KelvctlCli, RgbProfilesOfAnotherClassAreWarnedOf) {
+    KelvctlInstall install("kelvctl_class_warning");
+    const fs::path profile = install.folder() / "input.icc";
+    ASSERT_EQ(install.Run({"make-profile", "--panel", kLaptop, ArgPath(profile)}).exitCode, 0);
+    for (const char* deviceClass : {"scnr", "mntr"}) {
+        SCOPED_TRACE(deviceClass);
+        std::string bytes = kelvapi::test::ReadFileBytes(profile);
+        bytes.replace(12, 4, deviceClass);
+        WriteFileBytes(profile, bytes);
+        const ProcessResult run =
+            install.Run({"gamut", "--panel", kLaptop, "--profile", ArgPath(profile), "--gamut", "srgb", "--dry-run"});
+        EXPECT_EQ(Contains(run.err, "is an RGB profile of class 'scnr', not a display profile (mntr)"),
+                  std::string(deviceClass) == "scnr")
+            << run.err;
+    }
+}
+
 TEST_F(KelvctlCli, CheckAndGamutReachTheirExports) {
     KelvctlInstall install("kelvctl_check_gamut");
     const fs::path profile = install.folder() / "laptop.icc";

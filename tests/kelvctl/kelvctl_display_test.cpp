@@ -18,6 +18,7 @@
 #include "icc_fixture.h"
 #include "tools/kelvctl/panel/icc_panel.h"
 #include "tools/kelvctl/profile/icc_reader.h"
+#include "tools/kelvctl/profile/profile_view.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/io/safe_files.h"
@@ -144,25 +145,80 @@ TEST(KelvctlEdid, MalformedBlocksAreRefusedByField) {
     std::vector<uint8_t> checksum = good;
     checksum[30] ^= 0x10;
     rows.push_back({"checksum", checksum, "checksum (byte 127)"});
-    std::vector<uint8_t> extensions = good;
-    extensions.resize(256);
-    rows.push_back({"extension count", extensions, "byte 126 announces 0 extension blocks, the file holds 1"});
     EdidFixture zero = FixtureOf(kPanels[0]);
     zero.white[1] = 0;
     rows.push_back({"white y 0", WriteEdid(zero), "white chromaticity"});
     EdidFixture outside = FixtureOf(kPanels[0]);
     outside.white[0] = 0.70;
     outside.white[1] = 0.25;
-    rows.push_back({"white outside", WriteEdid(outside), "outside the triangle"});
+    rows.push_back({"white outside", WriteEdid(outside), "not a usable EDID: the white x 0.7002 y 0.2500 lies outside the triangle"});
     EdidFixture collinear = FixtureOf(kPanels[0]);
     collinear.green[0] = 0.395;
     collinear.green[1] = 0.195;
-    rows.push_back({"collinear", WriteEdid(collinear), "outside the triangle"});
+    rows.push_back({"collinear", WriteEdid(collinear), "not a usable EDID: the primaries (bytes 25-34) are collinear: red x 0.6396"});
+    EdidFixture twoSteps = FixtureOf(kPanels[0]);
+    twoSteps.green[0] = 0.2930;
+    twoSteps.green[1] = 0.7090;  // codes 300 and 726: two steps past the line
+    rows.push_back({"x + y two steps over 1", WriteEdid(twoSteps), "x + y = 1.0020 > 1, which no colour has"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::string message = InputErrorOf(row.bytes);
         EXPECT_NE(message.find(row.message), std::string::npos) << message;
         EXPECT_NE(message.find("fixture.edid"), std::string::npos) << message;
+    }
+}
+
+// What real displays send that the standard does not foresee is read, with
+// a warning that says what was taken.
+TEST(KelvctlEdid, ReadsWhatDisplaysReallySend) {
+    struct Row {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Primaries expected;
+        const char* warning;
+    };
+    std::vector<Row> rows;
+    const std::vector<uint8_t> good = WriteEdid(FixtureOf(kPanels[1]));
+    std::vector<uint8_t> doubled = good;
+    doubled.insert(doubled.end(), good.begin(), good.end());
+    rows.push_back({"dumped twice", doubled, kPanels[1], "byte 126 announces 0 extension blocks, the file holds 1: the blocks past them are ignored"});
+    EdidFixture withOne = FixtureOf(kPanels[1]);
+    withOne.extensionBlocks = 2;
+    std::vector<uint8_t> short1 = WriteEdid(withOne);
+    short1.resize(256);
+    rows.push_back({"fewer blocks than announced", short1, kPanels[1], "byte 126 announces 2 extension blocks, the file holds 1"});
+    Primaries swapped = kPanels[1];
+    std::swap(swapped.rgbw[1], swapped.rgbw[2]);
+    rows.push_back({"green and blue swapped", WriteEdid(FixtureOf(swapped)), kPanels[1],
+                    "the primaries run clockwise in the EDID (red x 0.6797 y 0.3203, green x 0.1504 y 0.0596, blue x 0.2646 "
+                    "y 0.6904): taken by their chromaticities, green from the blue slot, blue from the green slot"});
+    Primaries edge = kPanels[0];
+    edge.rgbw[1][0] = 0.2930;
+    edge.rgbw[1][1] = 0.7080;  // codes 300 and 725: one step past the line
+    Primaries onLine = edge;
+    onLine.rgbw[1][0] = 300.0 / 1025;
+    onLine.rgbw[1][1] = 725.0 / 1025;
+    rows.push_back({"x + y one step over 1", WriteEdid(FixtureOf(edge)), onLine,
+                    "the green primary lies one 10-bit step past x + y = 1; taken as x 0.2927 y 0.7073, on the line"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PanelSource source = PanelFromEdidBytes(row.bytes, "fixture.edid");
+        ExpectPanel(source.panel, row.expected, 1e-3);
+        ASSERT_EQ(source.warnings.size(), 1u);
+        EXPECT_EQ(source.warnings[0], row.warning);
+    }
+    EXPECT_TRUE(PanelFromEdidBytes(good, "fixture.edid").warnings.empty());
+}
+
+TEST(KelvctlPanelFile, PrimariesRunningClockwiseAreRefused) {
+    try {
+        ParsePanel(R"({"red": [0.41, 0.21, 0.02], "green": [0.18, 0.07, 0.95], "blue": [0.36, 0.72, 0.12],
+                       "white": [0.95, 1, 1.09]})",
+                   "p.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& error) {
+        EXPECT_NE(std::string(error.what()).find("p.json: the primaries run clockwise in xy (red x 0.6406 y 0.3281, green x 0.1500"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -328,6 +384,139 @@ TEST(KelvctlIccReader, RepeatedLanguageRecordsKeepANameEach) {
         EXPECT_EQ(fields[i].name, expected[i].first);
         EXPECT_EQ(fields[i].text, expected[i].second);
     }
+}
+
+// A profile of one tag, for the readers of single tag types.
+std::string OneTagProfile(const std::string& signature, const std::string& tag) {
+    std::string bytes(144, '\0');
+    PutBe32(bytes, 0, static_cast<uint32_t>(bytes.size() + tag.size()));
+    bytes.replace(8, 4, std::string("\x04\x30\x00\x00", 4));
+    bytes.replace(36, 4, "acsp");
+    PutBe32(bytes, 24, 2026u << 16 | 12u);  // 2026-12-31 10:20:30
+    PutBe32(bytes, 28, 31u << 16 | 10u);
+    PutBe32(bytes, 32, 20u << 16 | 30u);
+    PutBe32(bytes, 128, 1);
+    bytes.replace(132, 4, signature);
+    PutBe32(bytes, 136, 144);
+    PutBe32(bytes, 140, static_cast<uint32_t>(tag.size()));
+    return bytes + tag;
+}
+
+std::string Utf16Be(const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string(1, '\0') + c;
+    return out;
+}
+
+// diff names every header field whose bytes differ, even where the decoded
+// values read alike; show prints them all.
+TEST(KelvctlIccReader, EveryHeaderFieldIsShownAndCompared) {
+    const std::string base = MlucProfile({{"enUS", "Office"}});
+    struct Row {
+        const char* field;
+        std::size_t at;
+        std::string bytes;
+        const char* shown;  // in show's line of that field
+    };
+    const Row rows[] = {
+        {"rendering intent", 64, std::string("\0\0\0\1", 4), "media-relative colorimetric (1)"},
+        {"flags", 44, std::string("\0\0\0\3", 4), "0x00000003: embedded, not to be used independently"},
+        {"device manufacturer", 48, "KELV", "KELV"},
+        {"device model", 52, "P314", "P314"},
+        {"creator", 80, "ravo", "ravo"},
+        {"preferred CMM", 4, "lcms", "lcms"},
+        {"primary platform", 40, "MSFT", "MSFT"},
+        {"device attributes", 56, std::string("\0\0\0\0\0\0\0\2", 8), "reflective, matte"},
+        {"PCS illuminant", 68, std::string("\0\0\xF6\xD6", 4), "0.9642"},
+        {"reserved", 120, "junk", "6a756e6b"},
+        {"device manufacturer", 48, std::string("AP\1L", 4), "AP?L"},
+    };
+    const IccProfile before = ReadIccProfile(base, "a.icc");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.field) + " " + row.shown);
+        std::string changed = base;
+        changed.replace(row.at, row.bytes.size(), row.bytes);
+        const IccProfile after = ReadIccProfile(changed, "b.icc");
+        const ProfileDifference difference = CompareProfiles(before, after);
+        EXPECT_FALSE(difference.same());
+        ASSERT_EQ(difference.header.size(), 1u);
+        EXPECT_EQ(difference.header[0].name, row.field);
+        const std::string report = ShowReport(after, "b.icc");
+        const std::size_t line = report.find(std::string("\n") + row.field + ": ");
+        ASSERT_NE(line, std::string::npos) << report;
+        EXPECT_NE(report.substr(line, report.find('\n', line + 1) - line).find(row.shown), std::string::npos) << report;
+    }
+    // The same byte changed in one and then in both: only differences count.
+    std::string manufacturer = base;
+    manufacturer.replace(48, 4, std::string("AP\2L", 4));
+    std::string otherManufacturer = base;
+    otherManufacturer.replace(48, 4, std::string("AP\1L", 4));
+    const ProfileDifference unprintable =
+        CompareProfiles(ReadIccProfile(manufacturer, "a.icc"), ReadIccProfile(otherManufacturer, "b.icc"));
+    ASSERT_EQ(unprintable.header.size(), 1u);
+    EXPECT_EQ(unprintable.header[0].before->text, "4150024c");
+    EXPECT_TRUE(CompareProfiles(before, ReadIccProfile(base, "c.icc")).same());
+}
+
+TEST(KelvctlIccReader, DatesTagPlacesChrmAndMetaAreReadForWhatTheyAre) {
+    const IccProfile dated = ReadIccProfile(OneTagProfile("desc", MlucProfile({}).substr(144)), "d.icc");
+    EXPECT_TRUE(dated.dateValid);
+    EXPECT_EQ(dated.created, "2026-12-31 10:20:30");
+    std::string badDate = OneTagProfile("desc", MlucProfile({}).substr(144));
+    PutBe32(badDate, 24, 2560u << 16 | 4299u);
+    const IccProfile undated = ReadIccProfile(badDate, "d.icc");
+    EXPECT_FALSE(undated.dateValid);
+    EXPECT_EQ(undated.created.rfind("not a valid date (year 2560, month 4299", 0), 0u) << undated.created;
+
+    std::string inHeader = OneTagProfile("desc", MlucProfile({}).substr(144));
+    PutBe32(inHeader, 136, 40);
+    const IccProfile header = ReadIccProfile(inHeader, "h.icc");
+    ASSERT_EQ(header.tags.size(), 1u);
+    EXPECT_EQ(header.tags[0].problem, "the tag's data starts inside the 128-byte header");
+
+    std::string chrm = "chrm" + std::string(4, '\0') + std::string("\0\3\0\1", 4);
+    for (double value : {0.64, 0.33, 0.30, 0.60, 0.15, 0.06}) {
+        std::string number(4, '\0');
+        PutBe32(number, 0, static_cast<uint32_t>(std::lround(value * 65536)));
+        chrm += number;
+    }
+    const IccProfile colorants = ReadIccProfile(OneTagProfile("chrm", chrm), "c.icc");
+    ASSERT_EQ(colorants.tags.size(), 1u);
+    const std::vector<TagField>& c = colorants.tags[0].fields;
+    ASSERT_EQ(c.size(), 4u) << colorants.tags[0].problem;
+    EXPECT_EQ(c[0].text, "ITU-R BT.709");
+    EXPECT_EQ(c[2].name, "channel 2 xy");
+    EXPECT_NEAR(c[2].numbers[0], 0.30, 1e-4);
+    EXPECT_NEAR(c[2].numbers[1], 0.60, 1e-4);
+
+    // dict: two records of 16 bytes, strings after them.
+    std::string dict = "dict" + std::string(4, '\0');
+    std::string count(8, '\0');
+    PutBe32(count, 0, 2);
+    PutBe32(count, 4, 16);
+    dict += count;
+    const std::pair<std::string, std::string> entries[] = {{"MODEL", "P314"}, {"CALIBRATED", "2026"}};
+    std::string strings;
+    const std::size_t stringsAt = 16 + 2 * 16;
+    std::string records;
+    for (const auto& entry : entries) {
+        std::string record(16, '\0');
+        PutBe32(record, 0, static_cast<uint32_t>(stringsAt + strings.size()));
+        PutBe32(record, 4, static_cast<uint32_t>(2 * entry.first.size()));
+        strings += Utf16Be(entry.first);
+        PutBe32(record, 8, static_cast<uint32_t>(stringsAt + strings.size()));
+        PutBe32(record, 12, static_cast<uint32_t>(2 * entry.second.size()));
+        strings += Utf16Be(entry.second);
+        records += record;
+    }
+    const IccProfile meta = ReadIccProfile(OneTagProfile("meta", dict + records + strings), "m.icc");
+    ASSERT_EQ(meta.tags.size(), 1u);
+    const std::vector<TagField>& m = meta.tags[0].fields;
+    ASSERT_EQ(m.size(), 2u) << meta.tags[0].problem;
+    EXPECT_EQ(m[0].name, "MODEL");
+    EXPECT_EQ(m[0].text, "P314");
+    EXPECT_EQ(m[1].name, "CALIBRATED");
+    EXPECT_EQ(m[1].text, "2026");
 }
 
 TEST(KelvctlPanelFile, XyYAndTransfer) {

@@ -32,6 +32,7 @@ endfunction()
 
 check_folder(platform platform/)
 check_folder(colorimetry colorimetry/)
+check_folder(icc icc/)
 check_folder(kelvapi/common kelvapi/common/ platform/ colorimetry/)
 check_folder(kelvapi/numerics kelvapi/numerics/ kelvapi/common/)
 check_folder(kelvapi/bridge kelvapi/bridge/ kelvapi/common/ platform/ siblings/ravolumora/ravolumora.h
@@ -39,7 +40,7 @@ check_folder(kelvapi/bridge kelvapi/bridge/ kelvapi/common/ platform/ siblings/r
 check_folder(kelvapi/gamut kelvapi/gamut/ kelvapi/bridge/ kelvapi/numerics/ kelvapi/common/ platform/)
 check_folder(kelvapi/vendors kelvapi/vendors/ kelvapi/api/ramp_sequence.h kelvapi/api/plain_ramp_adapter.h kelvapi/bridge/ kelvapi/common/ platform/)
 check_folder(siblings/ravolumora siblings/ravolumora/ platform/ colorimetry/)
-check_folder(siblings/ravoprofyle siblings/ravoprofyle/ platform/ colorimetry/)
+check_folder(siblings/ravoprofyle siblings/ravoprofyle/ platform/ colorimetry/ icc/)
 check_folder(siblings/ravochromat siblings/ravochromat/ platform/ colorimetry/)
 check_folder(tools/kelvctl tools/kelvctl/ platform/ colorimetry/ icc/)
 

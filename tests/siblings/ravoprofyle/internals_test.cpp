@@ -1,5 +1,6 @@
-// The library's building blocks, linked in directly: number encoding, MD5,
-// the parser's bounds checks, the tag encoders and the serialiser.
+// The library's building blocks, linked in directly: the parser's bounds
+// checks, the tag encoders and the serialiser (number encoding and MD5 are
+// the shared ICC layer's, tested in tests/icc/).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,99 +13,13 @@
 #include "siblings/ravoprofyle/file_io.h"
 #include "siblings/ravoprofyle/icc_profile.h"
 #include "siblings/ravoprofyle/luminance.h"
-#include "siblings/ravoprofyle/md5.h"
 #include "siblings/ravoprofyle/profile_id.h"
 #include "siblings/ravoprofyle/profile_writer.h"
-#include "siblings/ravoprofyle/s15fixed16.h"
 #include "siblings/ravoprofyle/tag_encoders.h"
 #include "siblings/ravoprofyle/text_encoding.h"
 
 namespace ravoprofyle::test {
 namespace {
-
-// ---- s15Fixed16 ----------------------------------------------------------
-
-struct S15Case {
-    const char* name;
-    double value;
-    bool ok;
-    uint32_t bits;
-};
-
-TEST(S15Fixed16, EncoderTable) {
-    const double unit = 1.0 / 65536.0;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const S15Case cases[] = {
-        {"0.1", 0.1, true, 0x0000199A},
-        {"0.1f as float", static_cast<double>(0.1f), true, 0x0000199A},
-        {"-0.5", -0.5, true, 0xFFFF8000},
-        {"1", 1.0, true, 0x00010000},
-        {"zero", 0.0, true, 0x00000000},
-        {"negative zero", -0.0, true, 0x00000000},
-        {"half unit up", 0.5 * unit, true, 0x00000001},
-        {"half unit down", -0.5 * unit, true, 0xFFFFFFFF},
-        {"1.5 units", 1.5 * unit, true, 0x00000002},
-        {"2.5 units away from zero, not to even", 2.5 * unit, true, 0x00000003},
-        {"-2.5 units", -2.5 * unit, true, 0xFFFFFFFD},
-        {"just below a half", 0.4999 * unit, true, 0x00000000},
-        {"largest", 2147483647.0 * unit, true, 0x7FFFFFFF},
-        {"smallest", -32768.0, true, 0x80000000},
-        {"-32768 - 0.4 unit rounds in", -32768.0 - 0.4 * unit, true, 0x80000000},
-        {"32768", 32768.0, false, 0},
-        {"largest + half unit rounds out", 2147483647.5 * unit, false, 0},
-        {"-32768 - half unit rounds out", -32768.0 - 0.5 * unit, false, 0},
-        {"1e10", 1e10, false, 0},
-        {"NaN", nan, false, 0},
-        {"+inf", inf, false, 0},
-        {"-inf", -inf, false, 0},
-    };
-    for (const S15Case& c : cases) {
-        int32_t out = 0x5A5A5A5A;
-        EXPECT_EQ(EncodeS15Fixed16(c.value, &out), c.ok) << c.name;
-        if (c.ok)
-            EXPECT_EQ(static_cast<uint32_t>(out), c.bits) << c.name;
-        else
-            EXPECT_EQ(out, 0x5A5A5A5A) << c.name << ": output written on failure";
-    }
-}
-
-// ---- MD5 -----------------------------------------------------------------
-
-std::string Hex(const Md5Digest& digest) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : digest) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
-TEST(Md5, Rfc1321TestSuite) {
-    const struct {
-        std::string input;
-        const char* digest;
-    } cases[] = {
-        {"", "d41d8cd98f00b204e9800998ecf8427e"},
-        {"a", "0cc175b9c0f1b6a831c399e269772661"},
-        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-         "57edf4a22be3c955ac49da2e2107b67a"},
-    };
-    for (const auto& c : cases) {
-        const auto* data = reinterpret_cast<const uint8_t*>(c.input.data());
-        EXPECT_EQ(Hex(ComputeMd5(data, c.input.size())), c.digest) << '"' << c.input << '"';
-        // Fed in uneven pieces across the 64-byte block boundaries.
-        Md5 md5;
-        for (std::size_t at = 0; at < c.input.size(); at += 13)
-            md5.Update(data + at, std::min<std::size_t>(13, c.input.size() - at));
-        EXPECT_EQ(Hex(md5.Finish()), c.digest) << "in pieces: \"" << c.input << '"';
-    }
-}
 
 // ---- Parser --------------------------------------------------------------
 

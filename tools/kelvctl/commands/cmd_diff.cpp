@@ -14,8 +14,9 @@ namespace {
 const char kDiffHelp[] =
     "usage: kelvctl diff A B [--json]\n"
     "\n"
-    "Compares two ICC profiles: the header fields, then tag by tag (same, changed, added,\n"
-    "removed) with the decoded values of the tags kelvctl understands (old -> new).\n"
+    "Compares two ICC profiles: every header field (each differing byte is named by its\n"
+    "field), then tag by tag (same, changed, added, removed) with the decoded values of\n"
+    "the tags kelvctl understands (old -> new).\n"
     "Does not need the library.\n"
     "\n"
     "  --json  print the comparison as one JSON document\n"

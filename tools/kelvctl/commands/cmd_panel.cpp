@@ -100,7 +100,8 @@ int RunPanel(const Args& args) {
         source = PanelFromIccFile(options.Required("from-icc"));
     } else {
         const std::string& edid = options.Required("from-edid");
-        source = edid == "auto" || edid.rfind("auto:", 0) == 0 ? PanelFromConnectedEdid(edid) : PanelFromEdidFile(edid);
+        source = edid == "auto" || edid.rfind("auto:", 0) == 0 ? PanelFromConnectedEdid(edid, "--from-edid")
+                                                                : PanelFromEdidFile(edid);
     }
     if (options.Has("name")) {
         if (options.Required("name").empty()) throw UsageError("--name must not be empty");

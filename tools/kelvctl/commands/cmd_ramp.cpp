@@ -10,6 +10,7 @@
 #include "tools/kelvctl/colour/colorimetry.h"
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
+#include "tools/kelvctl/profile/icc_reader.h"
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/library/library_ramp.h"
@@ -262,9 +263,20 @@ Assessment Assess(const RampRequest& request, int32_t status, const RampTable& t
     return a;
 }
 
+// What in the profile made the library refuse it, as " (the 'DevD' tag
+// ...)"; empty when kelvctl finds nothing wrong or cannot read it.
+std::string DamageNote(const std::string& profile) {
+    try {
+        const std::string damage = ProfileDamage(ReadRegularFile(profile));
+        return damage.empty() ? std::string() : " (" + damage + ")";
+    } catch (const InputError&) {
+        return std::string();
+    }
+}
+
 // ERR_PROFILE_RESTORE names a backup the user may never have heard of.
 std::string RestoreExplanation(const std::string& profile) {
-    return "note: the profile library could not open " + profile +
+    return "note: the profile library could not open " + profile + DamageNote(profile) +
            ", so KELVAPI tried to put back a copy of the same name from its own backup folder " + LibraryBackupFolder() +
            " (where a display maker's installer keeps the original profiles); there was none there, or copying it "
            "failed. The profile is as it was. This is not kelvctl's backup store ('kelvctl history " + profile + "').";

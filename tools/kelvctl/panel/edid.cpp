@@ -1,5 +1,6 @@
 #include "tools/kelvctl/panel/edid.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "tools/kelvctl/panel/panel.h"
@@ -52,13 +53,90 @@ std::string MonitorName(const std::vector<uint8_t>& b) {
     return std::string();
 }
 
-void CheckChromaticity(const std::string& source, const char* name, const kelvapi::colour3::Chromaticity& c) {
-    if (c.x <= 0 || c.y <= 0 || c.x + c.y > 1.0) {
-        char text[160];
-        std::snprintf(text, sizeof(text), "the %s chromaticity (bytes 25-34) is x %.4f y %.4f, which no colour has", name,
-                      c.x, c.y);
-        Malformed(source, text);
-    }
+// Ten-bit codes put a primary on the spectrum's straight edge at up to one
+// step past x + y = 1; real panels' EDIDs have that.
+constexpr double kTenBitStep = 1.0 / 1024;
+
+std::string Xy(const kelvapi::colour3::Chromaticity& c) {
+    char text[48];
+    std::snprintf(text, sizeof(text), "x %.4f y %.4f", c.x, c.y);
+    return text;
+}
+
+std::string Number(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+void CheckChromaticity(const std::string& source, const char* name, kelvapi::colour3::Chromaticity& c,
+                       std::vector<std::string>& warnings) {
+    const std::string where = std::string("the ") + name + " chromaticity (bytes 25-34) is " + Xy(c);
+    if (c.x <= 0 || c.y <= 0) Malformed(source, where + ", which no colour has");
+    const double sum = c.x + c.y;
+    if (sum <= 1.0) return;
+    if (sum > 1.0 + kTenBitStep + 1e-12)
+        Malformed(source, where + ": x + y = " + Number("%.4f", sum) + " > 1, which no colour has");
+    c = {c.x / sum, c.y / sum};
+    warnings.push_back(std::string("the ") + name + " primary lies one 10-bit step past x + y = 1; taken as " + Xy(c) +
+                       ", on the line");
+}
+
+// Twice the signed area of the triangle r, g, b in xy: positive when the
+// primaries run counter-clockwise, as every real gamut's do.
+double TurnOf(const kelvapi::colour3::Chromaticity& r, const kelvapi::colour3::Chromaticity& g,
+              const kelvapi::colour3::Chromaticity& b) {
+    return (g.x - r.x) * (b.y - r.y) - (g.y - r.y) * (b.x - r.x);
+}
+
+// Some makers' EDIDs list green and blue (or another pair) in each other's
+// place; read in that order the panel's colours come out wrong, so the
+// primaries are taken by what they are: red the largest x, green the
+// largest y of the other two.
+void OrderPrimaries(EdidInfo& info, const std::string& source) {
+    using kelvapi::colour3::Chromaticity;
+    if (TurnOf(info.red, info.green, info.blue) >= 0) return;
+    Chromaticity listed[3] = {info.red, info.green, info.blue};
+    const char* names[3] = {"red", "green", "blue"};
+    int red = 0;
+    for (int i = 1; i < 3; ++i)
+        if (listed[i].x > listed[red].x) red = i;
+    const int a = (red + 1) % 3, b = (red + 2) % 3;
+    const int green = listed[a].y >= listed[b].y ? a : b;
+    const int blue = 3 - red - green;
+    if (TurnOf(listed[red], listed[green], listed[blue]) <= 0)
+        Malformed(source, "the primaries (bytes 25-34) run clockwise and no order of them makes a gamut: red " +
+                              Xy(listed[0]) + ", green " + Xy(listed[1]) + ", blue " + Xy(listed[2]));
+    info.red = listed[red];
+    info.green = listed[green];
+    info.blue = listed[blue];
+    std::string swap;
+    const int chosen[3] = {red, green, blue};
+    for (int role = 0; role < 3; ++role)
+        if (chosen[role] != role)
+            swap += std::string(swap.empty() ? "" : ", ") + names[role] + " from the " + names[chosen[role]] + " slot";
+    info.warnings.push_back("the primaries run clockwise in the EDID (red " + Xy(listed[0]) + ", green " +
+                            Xy(listed[1]) + ", blue " + Xy(listed[2]) + "): taken by their chromaticities, " + swap);
+}
+
+std::string Primaries(const EdidInfo& info) {
+    return "red " + Xy(info.red) + ", green " + Xy(info.green) + ", blue " + Xy(info.blue);
+}
+
+// Ten-bit codes move a point by up to half a step, so primaries on one line
+// come out with a small turn of either sign; the smallest real gamut turns
+// a hundred times more than this bound.
+void CheckCollinear(const EdidInfo& info, const std::string& source) {
+    if (std::fabs(TurnOf(info.red, info.green, info.blue)) < 1e-3)
+        Malformed(source, "the primaries (bytes 25-34) are collinear: " + Primaries(info));
+}
+
+// The white must lie strictly inside the primaries' triangle.
+void CheckWhiteInside(const EdidInfo& info, const std::string& source) {
+    const std::string primaries = Primaries(info);
+    if (TurnOf(info.red, info.green, info.white) <= 0 || TurnOf(info.green, info.blue, info.white) <= 0 ||
+        TurnOf(info.blue, info.red, info.white) <= 0)
+        Malformed(source, "the white " + Xy(info.white) + " lies outside the triangle of the primaries (" + primaries + ")");
 }
 }  // namespace
 
@@ -83,10 +161,16 @@ EdidInfo ParseEdid(const std::vector<uint8_t>& b, const std::string& source) {
 
     EdidInfo info;
     info.extensionBlocks = b[kExtensionCountByte];
+    // Dumps often hold the whole EDID twice, or stop after the base block;
+    // only the base block is decoded, so neither matters.
     const std::size_t blocksPresent = b.size() / kBlockSize - 1;
-    if (blocksPresent != 0 && blocksPresent != static_cast<std::size_t>(info.extensionBlocks))
-        Malformed(source, "byte 126 announces " + std::to_string(info.extensionBlocks) + " extension blocks, the file holds " +
-                              std::to_string(blocksPresent));
+    if (blocksPresent > static_cast<std::size_t>(info.extensionBlocks))
+        info.warnings.push_back("byte 126 announces " + std::to_string(info.extensionBlocks) +
+                                " extension blocks, the file holds " + std::to_string(blocksPresent) +
+                                ": the blocks past them are ignored");
+    else if (blocksPresent != 0 && blocksPresent < static_cast<std::size_t>(info.extensionBlocks))
+        info.warnings.push_back("byte 126 announces " + std::to_string(info.extensionBlocks) +
+                                " extension blocks, the file holds " + std::to_string(blocksPresent));
     info.manufacturer = Manufacturer(b);
     info.productCode = static_cast<uint16_t>(b[kProductByte] | (b[kProductByte + 1] << 8));
     info.monitorName = MonitorName(b);
@@ -94,8 +178,11 @@ EdidInfo ParseEdid(const std::vector<uint8_t>& b, const std::string& source) {
     const char* names[4] = {"red", "green", "blue", "white"};
     for (int c = 0; c < 4; ++c) {
         *slots[c] = {Chroma10(b, 2 * c), Chroma10(b, 2 * c + 1)};
-        CheckChromaticity(source, names[c], *slots[c]);
+        CheckChromaticity(source, names[c], *slots[c], info.warnings);
     }
+    CheckCollinear(info, source);
+    OrderPrimaries(info, source);
+    CheckWhiteInside(info, source);
     if (b[kGammaByte] != kGammaElsewhere) info.gamma = (b[kGammaByte] + 100) / 100.0;
     return info;
 }

@@ -1,6 +1,7 @@
 #include "tools/kelvctl/panel/panel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -104,6 +105,28 @@ std::optional<double> ReadTransfer(const std::string& source, const JsonValue& v
     return PanelGamma(source, value, "transfer");
 }
 
+// Every real gamut's primaries run counter-clockwise in xy; a file whose
+// run the other way has two of them in each other's place, and a ramp made
+// for it would tint the white.
+void RefuseClockwisePrimaries(const Panel& panel, const std::string& source) {
+    double xy[3][2];
+    const Xyz* colours[3] = {&panel.red, &panel.green, &panel.blue};
+    for (int c = 0; c < 3; ++c) {
+        const double sum = colours[c]->X + colours[c]->Y + colours[c]->Z;
+        if (!(sum > 0) || !std::isfinite(sum)) return;  // the panel checks name what is wrong with these
+        xy[c][0] = colours[c]->X / sum;
+        xy[c][1] = colours[c]->Y / sum;
+    }
+    const double turn = (xy[1][0] - xy[0][0]) * (xy[2][1] - xy[0][1]) - (xy[1][1] - xy[0][1]) * (xy[2][0] - xy[0][0]);
+    if (turn >= 0) return;
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  ": the primaries run clockwise in xy (red x %.4f y %.4f, green x %.4f y %.4f, blue x %.4f y %.4f): "
+                  "two of them are in each other's place",
+                  xy[0][0], xy[0][1], xy[1][0], xy[1][1], xy[2][0], xy[2][1]);
+    throw InputError(source + text);
+}
+
 }  // namespace
 
 std::string NameFromFileName(const std::string& source) {
@@ -164,6 +187,7 @@ Panel ParsePanel(const std::string& text, const std::string& source) {
         if (panel.gamma) FieldError(source, transfer->line, "transfer", "give either \"transfer\" or \"gamma\", not both");
         panel.gamma = ReadTransfer(source, *transfer);
     }
+    RefuseClockwisePrimaries(panel, source);
     return panel;
 }
 

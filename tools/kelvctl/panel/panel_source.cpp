@@ -1,5 +1,7 @@
 #include "tools/kelvctl/panel/panel_source.h"
 
+#include <cstdio>
+
 #include "tools/kelvctl/colour/colorimetry.h"
 #include "tools/kelvctl/panel/edid.h"
 #include "tools/kelvctl/panel/edid_source.h"
@@ -57,29 +59,30 @@ PanelSource PanelFromEdidBytes(const std::vector<uint8_t>& bytes, const std::str
     const kelvapi::colour3::Chromaticity rgbw[4] = {edid.red, edid.green, edid.blue, edid.white};
     Panel panel = PanelFromChromaticities(edid.DisplayName(), rgbw, origin);
     panel.gamma = edid.gamma;
-    return {panel, "edid", origin};
+    for (const std::string& warning : edid.warnings) std::fprintf(stderr, "kelvctl: warning: %s: %s\n", origin.c_str(), warning.c_str());
+    return {panel, "edid", origin, edid.warnings};
 }
 
 PanelSource PanelFromEdidFile(const std::string& path) { return PanelFromEdidBytes(ReadFileBytes(path, kMaxEdidBytes), path); }
 
-PanelSource PanelFromConnectedEdid(const std::string& choice) {
+PanelSource PanelFromConnectedEdid(const std::string& choice, const std::string& option) {
     const std::vector<ConnectedEdid> found = FindConnectedEdids();
     if (found.empty())
-        throw InputError("--panel-edid auto: no connected display reports an EDID ('kelvctl panels' lists what there is)");
+        throw InputError(option + " auto: no connected display reports an EDID ('kelvctl panels' lists what there is)");
     const std::string wanted = choice.size() > sizeof(kAuto) ? choice.substr(sizeof(kAuto)) : std::string();
     if (wanted.empty()) {
         if (found.size() > 1)
-            throw UsageError("--panel-edid auto: " + std::to_string(found.size()) + " displays report an EDID (" +
-                             ConnectorList(found) + "); choose one with --panel-edid auto:CONNECTOR");
+            throw UsageError(option + " auto: " + std::to_string(found.size()) + " displays report an EDID (" +
+                             ConnectorList(found) + "); choose one with " + option + " auto:CONNECTOR");
         return PanelFromEdidBytes(found.front().bytes, found.front().origin);
     }
     for (const ConnectedEdid& edid : found)
         if (edid.connector == wanted) return PanelFromEdidBytes(edid.bytes, edid.origin);
-    throw UsageError("--panel-edid " + choice + ": no connected display " + wanted + " (connected: " + ConnectorList(found) + ")");
+    throw UsageError(option + " " + choice + ": no connected display " + wanted + " (connected: " + ConnectorList(found) + ")");
 }
 
 PanelSource PanelFromIccFile(const std::string& path) {
-    return {PanelFromIcc(ReadFileBytes(path, kMaxProfileBytes), path).panel, "icc", path};
+    return {PanelFromIcc(ReadFileBytes(path, kMaxProfileBytes), path).panel, "icc", path, {}};
 }
 
 PanelSource LoadPanelSource(const Options& options) {
@@ -90,7 +93,7 @@ PanelSource LoadPanelSource(const Options& options) {
     if (given > 1) throw UsageError("give one of --panel, --panel-edid and --panel-icc, not several");
     if (options.Has("panel")) {
         const std::string& file = options.Required("panel");
-        return {LoadPanel(file), "panel", file};
+        return {LoadPanel(file), "panel", file, {}};
     }
     if (options.Has("panel-icc")) return PanelFromIccFile(options.Required("panel-icc"));
     const std::string& edid = options.Required("panel-edid");

@@ -23,6 +23,9 @@ struct PanelSource {
     Panel panel;
     std::string kind;    // "panel", "edid" or "icc"
     std::string origin;  // the file (or registry key) the panel came from
+    // What was read leniently (an EDID's extra blocks, its primaries'
+    // order); each is also printed on standard error as it is read.
+    std::vector<std::string> warnings;
 };
 
 // Exactly one of the options must be given; UsageError otherwise,
@@ -31,8 +34,9 @@ PanelSource LoadPanelSource(const Options& options);
 
 PanelSource PanelFromEdidFile(const std::string& path);
 PanelSource PanelFromEdidBytes(const std::vector<uint8_t>& bytes, const std::string& origin);
-// "auto" or "auto:CONNECTOR": the connected display's EDID.
-PanelSource PanelFromConnectedEdid(const std::string& choice);
+// "auto" or "auto:CONNECTOR": the connected display's EDID; messages name
+// the option as the user typed it.
+PanelSource PanelFromConnectedEdid(const std::string& choice, const std::string& option = "--panel-edid");
 PanelSource PanelFromIccFile(const std::string& path);
 
 // The panel record for primaries and white given as chromaticities: the

@@ -6,11 +6,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "icc/md5.h"
 #include "platform/durable_replace.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/profile/icc_reader.h"
-#include "tools/kelvctl/profile/md5.h"
 #include "tools/kelvctl/profile/profile_guard.h"
 
 namespace fs = std::filesystem;
@@ -84,8 +84,8 @@ std::string ProfileKey(const std::string& profile) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::replace(absolute.begin(), absolute.end(), '/', '\\');
 #endif
-    const auto digest = Md5(absolute);
-    return HexText(digest.data(), digest.size());
+    return kelvapi::icc::HexText(
+        kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(absolute.data()), absolute.size()));
 }
 
 }  // namespace
@@ -149,8 +149,7 @@ std::string RecordOf(const BackupEntry& entry) {
 }
 
 std::string DigestOf(const std::string& bytes) {
-    const auto digest = Md5(bytes);
-    return HexText(digest.data(), digest.size());
+    return kelvapi::icc::HexText(kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 struct BackupRecord {

@@ -6,39 +6,54 @@
 #include <map>
 #include <utility>
 
-#include "tools/kelvctl/profile/md5.h"
+#include "icc/byte_order.h"
+#include "icc/md5.h"
+#include "icc/profile_header.h"
+#include "icc/profile_id.h"
+#include "icc/s15fixed16.h"
+#include "icc/tag_table.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/io/utf8.h"
 
 namespace kelvctl {
 
+namespace icc = kelvapi::icc;
+
 namespace {
 
-constexpr std::size_t kHeaderSize = 128;
 constexpr uint32_t kMaxTags = 4096;
 
-// Bounds-checked big-endian reads of one block of bytes.
+// Bounds-checked big-endian reads of one tag's bytes (the shared ICC
+// layer's reader): a read past the end gives 0, and the decoders check
+// with Has before they trust a count or an offset.
 class Reader {
 public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-    bool Has(std::size_t at, std::size_t count) const { return at <= bytes_.size() && count <= bytes_.size() - at; }
-    uint8_t U8(std::size_t at) const { return static_cast<uint8_t>(bytes_[at]); }
-    uint16_t U16(std::size_t at) const { return static_cast<uint16_t>(U8(at) << 8 | U8(at + 1)); }
+    explicit Reader(const std::string& bytes)
+        : bytes_(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), text_(bytes) {}
+    bool Has(std::size_t at, std::size_t count) const { return bytes_.Contains(at, count); }
+    uint8_t U8(std::size_t at) const {
+        uint8_t value = 0;
+        bytes_.U8(at, &value);
+        return value;
+    }
+    uint16_t U16(std::size_t at) const {
+        uint16_t value = 0;
+        bytes_.U16(at, &value);
+        return value;
+    }
     uint32_t U32(std::size_t at) const {
-        return static_cast<uint32_t>(U8(at)) << 24 | static_cast<uint32_t>(U8(at + 1)) << 16 |
-               static_cast<uint32_t>(U8(at + 2)) << 8 | U8(at + 3);
+        uint32_t value = 0;
+        bytes_.U32(at, &value);
+        return value;
     }
-    double S15Fixed16(std::size_t at) const { return static_cast<int32_t>(U32(at)) / 65536.0; }
-    std::string Signature(std::size_t at) const {
-        std::string text = bytes_.substr(at, 4);
-        for (char& c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-        return text;
-    }
+    double S15Fixed16(std::size_t at) const { return icc::DecodeS15Fixed16(static_cast<int32_t>(U32(at))); }
+    double U16Fixed16(std::size_t at) const { return U32(at) / 65536.0; }
+    std::string Signature(std::size_t at) const { return icc::SignatureText(U32(at)); }
     std::size_t size() const { return bytes_.size(); }
 
 private:
-    const std::string& bytes_;
+    icc::ByteReader bytes_;
+    const std::string& text_;
 };
 
 TagField Text(const std::string& name, const std::string& text) {
@@ -211,6 +226,43 @@ bool DecodeMhc2(const Reader& r, std::vector<TagField>& fields) {
     return true;
 }
 
+// chromaticityType: the colorants' xy as u16Fixed16 pairs, after the
+// channel count and the phosphor or colorant encoding.
+bool DecodeChromaticity(const Reader& r, std::vector<TagField>& fields) {
+    if (!r.Has(8, 4)) return false;
+    const uint16_t channels = r.U16(8), encoding = r.U16(10);
+    if (channels == 0 || !r.Has(12, 8u * channels)) return false;
+    static const char* const kEncodings[] = {"unknown", "ITU-R BT.709", "SMPTE RP145", "EBU Tech. 3213-E", "P22"};
+    fields.push_back(encoding < 5 ? Text("encoding", kEncodings[encoding])
+                                  : Numbers("encoding", {static_cast<double>(encoding)}));
+    for (uint16_t c = 0; c < channels; ++c)
+        fields.push_back(Numbers("channel " + std::to_string(c + 1) + " xy",
+                                 {r.U16Fixed16(12 + 8u * c), r.U16Fixed16(16 + 8u * c)}));
+    return true;
+}
+
+// dictType: name and value pairs of UTF-16BE strings, the records 16, 24 or
+// 32 bytes long (with display names and values, which are not shown).
+bool DecodeDictionary(const Reader& r, std::vector<TagField>& fields) {
+    if (!r.Has(8, 8)) return false;
+    const uint32_t count = r.U32(8), recordSize = r.U32(12);
+    if ((recordSize != 16 && recordSize != 24 && recordSize != 32) || count > 10000 ||
+        !r.Has(16, static_cast<std::size_t>(count) * recordSize))
+        return false;
+    std::map<std::string, int> seen;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::size_t record = 16 + static_cast<std::size_t>(i) * recordSize;
+        const uint32_t nameOffset = r.U32(record), nameSize = r.U32(record + 4);
+        const uint32_t valueOffset = r.U32(record + 8), valueSize = r.U32(record + 12);
+        if (!r.Has(nameOffset, nameSize) || nameSize % 2 != 0 || valueSize % 2 != 0) return false;
+        if (valueOffset != 0 && !r.Has(valueOffset, valueSize)) return false;
+        std::string name = Utf16BeToUtf8(r, nameOffset, nameSize / 2);
+        if (++seen[name] > 1) name += " " + std::to_string(seen[name]);
+        fields.push_back(Text(name, valueOffset == 0 ? std::string() : Utf16BeToUtf8(r, valueOffset, valueSize / 2)));
+    }
+    return true;
+}
+
 struct TypeDecoder {
     const char* type;
     Decoder decode;
@@ -219,6 +271,7 @@ struct TypeDecoder {
 const TypeDecoder kDecoders[] = {
     {"mluc", DecodeMluc}, {"desc", DecodeTextDescription}, {"text", DecodeText},     {"XYZ ", DecodeXyz},
     {"sf32", DecodeSf32}, {"curv", DecodeCurve},           {"para", DecodeParametric}, {"MHC2", DecodeMhc2},
+    {"chrm", DecodeChromaticity}, {"dict", DecodeDictionary},
 };
 
 void DecodeTag(IccTag& tag) {
@@ -234,65 +287,157 @@ void DecodeTag(IccTag& tag) {
     }
 }
 
-std::string Version(const Reader& r) {
-    return std::to_string(r.U8(8)) + "." + std::to_string(r.U8(9) >> 4) + "." + std::to_string(r.U8(9) & 0x0F);
+std::string VersionText(const icc::ProfileVersion& v) {
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.bugFix);
 }
 
-std::string Date(const Reader& r) {
-    char text[40];
-    std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", r.U16(24), r.U16(26), r.U16(28), r.U16(30), r.U16(32),
-                  r.U16(34));
+std::string DateText(const icc::DateTime& d) {
+    char text[96];
+    if (d.IsValid())
+        std::snprintf(text, sizeof(text), "%04u-%02u-%02u %02u:%02u:%02u", unsigned(d.year), unsigned(d.month),
+                      unsigned(d.day), unsigned(d.hour), unsigned(d.minute), unsigned(d.second));
+    else
+        std::snprintf(text, sizeof(text), "not a valid date (year %u, month %u, day %u, %u:%u:%u)", unsigned(d.year),
+                      unsigned(d.month), unsigned(d.day), unsigned(d.hour), unsigned(d.minute), unsigned(d.second));
     return text;
 }
 
-// The MD5 of the profile with the flags, rendering intent and ID zeroed,
-// over its declared size; a size field that ends inside the header leaves
-// fewer bytes to zero.
-std::string ComputedProfileId(const std::string& bytes, uint32_t declaredSize) {
-    std::string copy = bytes.substr(0, std::min<std::size_t>(declaredSize, bytes.size()));
-    const std::pair<std::size_t, std::size_t> zeroed[] = {{44, 48}, {64, 68}, {84, 100}};
-    for (const auto& field : zeroed)
-        for (std::size_t i = field.first; i < field.second && i < copy.size(); ++i) copy[i] = '\0';
-    const auto digest = Md5(copy);
-    return HexText(digest.data(), digest.size());
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", unsigned(value));
+    return text;
 }
+
+// A signature field: its four characters, or "none" when it is zero.
+std::string SignatureField(uint32_t signature) {
+    return signature == 0 ? std::string("none") : icc::SignatureText(signature);
+}
+
+std::string IntentText(uint32_t intent) {
+    static const char* const kIntents[] = {"perceptual", "media-relative colorimetric", "saturation",
+                                           "ICC-absolute colorimetric"};
+    return intent < 4 ? std::string(kIntents[intent]) + " (" + std::to_string(intent) + ")" : "unknown (" + Hex32(intent) + ")";
+}
+
+std::string FlagsText(uint32_t flags) {
+    std::string text = Hex32(flags) + ": ";
+    text += (flags & 1) ? "embedded" : "not embedded";
+    text += (flags & 2) ? ", not to be used independently" : ", may be used independently";
+    return text;
+}
+
+std::string AttributesText(uint64_t attributes) {
+    char hex[24];
+    std::snprintf(hex, sizeof(hex), "0x%016llX", static_cast<unsigned long long>(attributes));
+    std::string text = std::string(hex) + ": ";
+    text += (attributes & 1) ? "transparency" : "reflective";
+    text += (attributes & 2) ? ", matte" : ", glossy";
+    text += (attributes & 4) ? ", negative" : ", positive";
+    text += (attributes & 8) ? ", black and white" : ", colour";
+    return text;
+}
+
+std::string HexBytes(const std::string& bytes) {
+    return icc::HexText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::vector<TagField> OtherHeaderFields(const icc::ProfileHeader& h, const std::string& headerBytes) {
+    const std::string reserved = headerBytes.substr(icc::kReservedOffset, icc::kReservedSize);
+    return {Text("preferred CMM", SignatureField(h.cmm)),
+            Text("primary platform", SignatureField(h.platform)),
+            Text("flags", FlagsText(h.flags)),
+            Text("device manufacturer", SignatureField(h.manufacturer)),
+            Text("device model", SignatureField(h.model)),
+            Text("device attributes", AttributesText(h.attributes)),
+            Text("rendering intent", IntentText(h.renderingIntent)),
+            Numbers("PCS illuminant", {h.illuminant.X(), h.illuminant.Y(), h.illuminant.Z()}),
+            Text("creator", SignatureField(h.creator)),
+            Text("reserved", reserved == std::string(icc::kReservedSize, '\0') ? std::string("zero") : HexBytes(reserved))};
+}
+
+const char* TagProblem(icc::TagPlacement placement) {
+    switch (placement) {
+        case icc::TagPlacement::kInHeader: return "the tag's data starts inside the 128-byte header";
+        case icc::TagPlacement::kInTagTable: return "the tag's data starts inside the tag table";
+        case icc::TagPlacement::kPastEnd: return "the tag's data lies outside the file: it ends past the profile's end";
+        default: return "";
+    }
+}
+
+std::string LayoutProblemText(icc::LayoutProblem problem, const icc::ProfileLayout& layout, std::size_t size) {
+    switch (problem) {
+        case icc::LayoutProblem::kShorterThanHeader:
+            return std::to_string(size) + " bytes, shorter than the 128-byte header and the tag count";
+        case icc::LayoutProblem::kNoFileSignature: return "no 'acsp' signature at byte 36";
+        case icc::LayoutProblem::kDeclaredSizePastFile:
+            return "the header declares " + std::to_string(layout.declaredSize) + " bytes, the file holds " + std::to_string(size);
+        case icc::LayoutProblem::kDeclaredSizeTooSmall:
+            return "the header declares " + std::to_string(layout.declaredSize) + " bytes, which ends before the tag table";
+        case icc::LayoutProblem::kTableRunsPastProfile:
+            return "the tag table (" + std::to_string(layout.tagCount) + " tags) runs past the end of the profile";
+        default: return "";
+    }
+}
+
+const uint8_t* Data(const std::string& bytes) { return reinterpret_cast<const uint8_t*>(bytes.data()); }
 
 }  // namespace
 
 IccProfile ReadIccProfile(const std::string& bytes, const std::string& source) {
-    const Reader r(bytes);
-    if (!r.Has(0, kHeaderSize + 4))
-        throw InputError(source + ": not an ICC profile: " + std::to_string(bytes.size()) +
-                         " bytes, shorter than the 128-byte header and the tag count");
-    if (bytes.compare(36, 4, "acsp") != 0) throw InputError(source + ": not an ICC profile: no 'acsp' signature at byte 36");
+    icc::ProfileLayout layout;
+    const icc::LayoutProblem problem = icc::ReadLayout(Data(bytes), bytes.size(), bytes.size(), &layout);
+    // show and diff read what they can: a declared size that disagrees with
+    // the file is reported, not refused; a table past the file's end is.
+    if (problem == icc::LayoutProblem::kShorterThanHeader || problem == icc::LayoutProblem::kNoFileSignature)
+        throw InputError(source + ": not an ICC profile: " + LayoutProblemText(problem, layout, bytes.size()));
+    if (layout.tagCount > kMaxTags || layout.tableEnd > bytes.size())
+        throw InputError(source + ": the tag table (" + std::to_string(layout.tagCount) + " tags) runs past the end of the file");
+    icc::ProfileHeader header;
+    icc::ReadHeader(Data(bytes), bytes.size(), &header);
     IccProfile profile;
-    profile.declaredSize = r.U32(0);
+    profile.declaredSize = header.size;
     profile.fileSize = bytes.size();
-    profile.version = Version(r);
-    profile.deviceClass = r.Signature(12);
-    profile.colourSpace = r.Signature(16);
-    profile.pcs = r.Signature(20);
-    profile.created = Date(r);
-    profile.profileId = HexText(reinterpret_cast<const uint8_t*>(bytes.data() + 84), 16);
-    profile.idComputed = profile.profileId != std::string(32, '0');
-    profile.computedId = ComputedProfileId(bytes, profile.declaredSize);
+    profile.version = VersionText(header.version);
+    profile.deviceClass = icc::SignatureText(header.deviceClass);
+    profile.colourSpace = icc::SignatureText(header.colourSpace);
+    profile.pcs = icc::SignatureText(header.pcs);
+    profile.dateValid = header.created.IsValid();
+    profile.created = DateText(header.created);
+    profile.profileId = icc::HexText(header.id);
+    profile.idComputed = header.HasProfileId();
+    // The ID covers the declared size, or what the file holds of it.
+    profile.computedId = icc::HexText(
+        icc::ComputeProfileId(Data(bytes), std::min<std::size_t>(header.size, bytes.size())));
+    profile.header = bytes.substr(0, icc::kHeaderSize);
+    profile.otherHeaderFields = OtherHeaderFields(header, profile.header);
 
-    const uint32_t count = r.U32(kHeaderSize);
-    if (count > kMaxTags || !r.Has(kHeaderSize + 4, static_cast<std::size_t>(count) * 12))
-        throw InputError(source + ": the tag table (" + std::to_string(count) + " tags) runs past the end of the file");
-    for (uint32_t i = 0; i < count; ++i) {
-        const std::size_t entry = kHeaderSize + 4 + 12 * static_cast<std::size_t>(i);
+    // Tags are placed against the file itself, as a reader sees them.
+    icc::ProfileLayout asRead = layout;
+    asRead.declaredSize = static_cast<uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
+    for (const icc::PlacedTag& placed : icc::ReadTagTable(Data(bytes), bytes.size(), asRead)) {
         IccTag tag;
-        tag.signature = r.Signature(entry);
-        tag.offset = r.U32(entry + 4);
-        tag.size = r.U32(entry + 8);
-        tag.inBounds = r.Has(tag.offset, tag.size) && tag.offset >= kHeaderSize;
+        tag.signature = icc::SignatureText(placed.entry.signature);
+        tag.offset = placed.entry.offset;
+        tag.size = placed.entry.size;
+        tag.inBounds = placed.placement == icc::TagPlacement::kInside;
         if (tag.inBounds) tag.bytes = bytes.substr(tag.offset, tag.size);
-        else tag.problem = "the tag's data lies outside the file";
+        else tag.problem = TagProblem(placed.placement);
         DecodeTag(tag);
         profile.tags.push_back(tag);
     }
     return profile;
+}
+
+std::string ProfileDamage(const std::string& bytes) {
+    icc::ProfileLayout layout;
+    const icc::LayoutProblem problem = icc::ReadLayout(Data(bytes), bytes.size(), bytes.size(), &layout);
+    if (problem != icc::LayoutProblem::kNone) return "the header: " + LayoutProblemText(problem, layout, bytes.size());
+    for (const icc::PlacedTag& placed : icc::ReadTagTable(Data(bytes), bytes.size(), layout))
+        if (placed.placement != icc::TagPlacement::kInside)
+            return "the '" + icc::SignatureText(placed.entry.signature) + "' tag (" + std::to_string(placed.entry.size) +
+                   " bytes at " + std::to_string(placed.entry.offset) + "): " + TagProblem(placed.placement) + " (" +
+                   std::to_string(layout.declaredSize) + " bytes)";
+    return std::string();
 }
 
 std::string DeviceClassTitle(const std::string& signature) {
@@ -316,6 +461,28 @@ std::vector<TagField> HeaderFields(const IccProfile& profile) {
             Numbers("file size", {static_cast<double>(profile.fileSize)}),
             Text("created", profile.created),
             Text("profile ID", profile.profileId)};
+}
+
+std::vector<TagField> AllHeaderFields(const IccProfile& profile) {
+    std::vector<TagField> fields = HeaderFields(profile);
+    fields.insert(fields.end(), profile.otherHeaderFields.begin(), profile.otherHeaderFields.end());
+    return fields;
+}
+
+}  // namespace kelvctl
+
+namespace kelvctl {
+
+std::vector<HeaderBytesChange> HeaderBytesChanges(const IccProfile& before, const IccProfile& after) {
+    std::vector<HeaderBytesChange> changes;
+    for (const icc::HeaderField& field : icc::kHeaderFields) {
+        const std::string a = before.header.substr(field.offset, field.size), b = after.header.substr(field.offset, field.size);
+        if (a == b) continue;
+        const std::string shared = field.name;
+        const std::string name = shared == "size" ? "declared size" : shared == "device class" ? "class" : shared;
+        changes.push_back({name, HexBytes(a), HexBytes(b)});
+    }
+    return changes;
 }
 
 }  // namespace kelvctl

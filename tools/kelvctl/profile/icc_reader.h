@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvctl {
@@ -36,10 +37,14 @@ struct IccProfile {
     std::string deviceClass;   // "mntr"
     std::string colourSpace;   // "RGB "
     std::string pcs;           // "XYZ "
-    std::string created;       // "2026-12-31 10:00:00"
+    std::string created;       // "2026-12-31 10:00:00", or why it is no date
+    bool dateValid = false;
     std::string profileId;     // 32 hex digits, all zero when not computed
     std::string computedId;    // the MD5 of the profile as ICC defines it
     bool idComputed = false;   // the header's ID is not zero
+    std::string header;        // the 128 header bytes as stored, for diff
+    // The remaining header fields, decoded for people.
+    std::vector<TagField> otherHeaderFields;
     std::vector<IccTag> tags;
 };
 
@@ -53,5 +58,25 @@ std::string DeviceClassTitle(const std::string& signature);
 
 // The header fields as named fields, for show and diff alike.
 std::vector<TagField> HeaderFields(const IccProfile& profile);
+
+// HeaderFields and every other field of the header (CMM, platform, flags,
+// manufacturer, model, attributes, rendering intent, illuminant, creator,
+// reserved bytes), for show and diff.
+std::vector<TagField> AllHeaderFields(const IccProfile& profile);
+
+// The header fields whose stored bytes differ between two profiles, by the
+// names AllHeaderFields gives them, each with its bytes in hex. Every byte
+// of the 128 belongs to one field, so no difference goes unnamed even where
+// the decoded values read the same.
+struct HeaderBytesChange {
+    std::string name;
+    std::string before, after;  // hex
+};
+std::vector<HeaderBytesChange> HeaderBytesChanges(const IccProfile& before, const IccProfile& after);
+
+// Why the library's profile reader would refuse these bytes, naming the
+// part (the header, the tag table, the tag) at fault; empty when the
+// header and the tag table are sound and every tag lies in the file.
+std::string ProfileDamage(const std::string& bytes);
 
 }  // namespace kelvctl

@@ -1,9 +1,12 @@
 #include "tools/kelvctl/profile/profile_edit.h"
 
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
+#include "icc/byte_order.h"
+#include "icc/profile_header.h"
 #include "tools/kelvctl/io/options.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/panel/panel.h"
@@ -35,6 +38,20 @@ std::string MakeScratchFolder(const char* option) {
     throw InputError(std::string(option) + ": cannot create a temporary folder in " + base.string());
 }
 
+// The MHC2 matrix is read by the display pipeline only: an RGB profile of
+// another class (an input or colour space profile) takes it but nothing
+// uses it there. Profiles that are not RGB the library refuses itself.
+void WarnOfNonDisplayClass(const std::string& path, const std::string& bytes) {
+    namespace icc = kelvapi::icc;
+    icc::ProfileHeader header;
+    if (!icc::ReadHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &header)) return;
+    if (header.colourSpace != icc::kRgbColourSpace || header.deviceClass == icc::FourCC("mntr")) return;
+    std::fprintf(stderr,
+                 "kelvctl: warning: %s is an RGB profile of class '%s', not a display profile (mntr): "
+                 "Windows applies an MHC2 matrix only from a display's profile\n",
+                 path.c_str(), icc::SignatureText(header.deviceClass).c_str());
+}
+
 }  // namespace
 
 ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), libraryPath_(request.profile) {
@@ -51,6 +68,7 @@ ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), librar
             // The library reports a profile it cannot open in its own words.
         }
     }
+    if (before_) WarnOfNonDisplayClass(request.profile, *before_);
     if (request.out) {
         if (!before_) throw InputError(request.profile + ": cannot read the profile to copy it to " + *request.out);
         if (AbsolutePath(*request.out) == AbsolutePath(request.profile))

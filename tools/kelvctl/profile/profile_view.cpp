@@ -39,6 +39,27 @@ void WriteFieldsJson(JsonWriter& json, const std::vector<TagField>& fields) {
     json.EndObject();
 }
 
+// "device manufacturer" -> "deviceManufacturer", "preferred CMM" ->
+// "preferredCmm", "PCS illuminant" -> "pcsIlluminant": the header's JSON
+// members are camel case.
+std::string JsonKey(const std::string& name) {
+    std::string key;
+    bool wordStart = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == ' ') {
+            wordStart = true;
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+        const bool firstOfWord = wordStart || i == 0;
+        key += firstOfWord && !key.empty() && lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+        wordStart = false;
+    }
+    return key;
+}
+
 std::string IdVerdict(const IccProfile& profile) {
     if (!profile.idComputed) return "not computed (zero); the MD5 would be " + profile.computedId;
     if (profile.profileId == profile.computedId) return "matches the MD5 of the profile";
@@ -133,6 +154,8 @@ std::string ShowReport(const IccProfile& profile, const std::string& file) {
            "\n";
     out += "created: " + profile.created + "\n";
     out += "profile ID: " + profile.profileId + ": " + IdVerdict(profile) + "\n";
+    for (const TagField& field : profile.otherHeaderFields)
+        out += field.name + ": " + (field.isText ? field.text : ValueText(field)) + "\n";
     out += "tags (" + std::to_string(profile.tags.size()) + "):\n";
     for (const IccTag& tag : profile.tags) {
         out += "  " + TagLine(tag) + "\n";
@@ -153,6 +176,11 @@ void WriteProfileJson(JsonWriter& json, const IccProfile& profile) {
     json.Key("profileId").String(profile.profileId);
     json.Key("computedId").String(profile.computedId);
     json.Key("profileIdState").String(IdState(profile));
+    json.Key("dateValid").Boolean(profile.dateValid);
+    for (const TagField& field : profile.otherHeaderFields) {
+        json.Key(JsonKey(field.name));
+        WriteFieldValue(json, field);
+    }
     json.EndObject();
     json.Key("tags").BeginArray();
     for (const IccTag& tag : profile.tags) {
@@ -180,7 +208,21 @@ bool ProfileDifference::same() const {
 
 ProfileDifference CompareProfiles(const IccProfile& before, const IccProfile& after) {
     ProfileDifference difference;
-    difference.header = CompareFields(HeaderFields(before), HeaderFields(after));
+    difference.header = CompareFields(AllHeaderFields(before), AllHeaderFields(after));
+    // A field whose bytes differ though its decoded value reads the same (a
+    // signature with an unprintable byte, say) is shown by its bytes.
+    for (const HeaderBytesChange& bytes : HeaderBytesChanges(before, after)) {
+        bool named = false;
+        for (const FieldChange& change : difference.header) named = named || change.name == bytes.name;
+        if (!named) {
+            TagField a, b;
+            a.name = b.name = bytes.name;
+            a.isText = b.isText = true;
+            a.text = bytes.before;
+            b.text = bytes.after;
+            difference.header.push_back({bytes.name, a, b});
+        }
+    }
 
     for (std::size_t i = 0; i < before.tags.size(); ++i) {
         const IccTag& old = before.tags[i];

@@ -1,8 +1,8 @@
-#include "siblings/ravoprofyle/s15fixed16.h"
+#include "icc/s15fixed16.h"
 
 #include <cmath>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
 
 bool EncodeS15Fixed16(double value, int32_t* out) {
     if (!std::isfinite(value)) return false;
@@ -16,4 +16,4 @@ bool EncodeS15Fixed16(double value, int32_t* out) {
 
 double DecodeS15Fixed16(int32_t raw) { return static_cast<double>(raw) / 65536.0; }
 
-}  // namespace ravoprofyle
+}  // namespace kelvapi::icc

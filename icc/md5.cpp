@@ -1,8 +1,8 @@
-#include "siblings/ravoprofyle/md5.h"
+#include "icc/md5.h"
 
 #include <cstring>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
 namespace {
 
 // T[i] = floor(2^32 * |sin(i + 1)|), RFC 1321 section 3.4.
@@ -98,4 +98,17 @@ Md5Digest ComputeMd5(const uint8_t* data, std::size_t size) {
     return md5.Finish();
 }
 
-}  // namespace ravoprofyle
+std::string HexText(const uint8_t* bytes, std::size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 15]);
+    }
+    return text;
+}
+
+std::string HexText(const Md5Digest& digest) { return HexText(digest.data(), digest.size()); }
+
+}  // namespace kelvapi::icc

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
 
 class ByteReader {
 public:
@@ -20,9 +20,11 @@ public:
         return offset <= size_ && count <= size_ - offset;
     }
 
+    bool U8(uint64_t offset, uint8_t* out) const;
     bool U16(uint64_t offset, uint16_t* out) const;
     bool U32(uint64_t offset, uint32_t* out) const;
     bool S32(uint64_t offset, int32_t* out) const;
+    bool U64(uint64_t offset, uint64_t* out) const;
 
 private:
     const uint8_t* data_;
@@ -58,4 +60,4 @@ constexpr uint32_t FourCC(const char (&four)[5]) {
            static_cast<uint32_t>(static_cast<uint8_t>(four[3]));
 }
 
-}  // namespace ravoprofyle
+}  // namespace kelvapi::icc

@@ -4,8 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
 
 using Md5Digest = std::array<uint8_t, 16>;
 
@@ -26,4 +27,8 @@ private:
 
 Md5Digest ComputeMd5(const uint8_t* data, std::size_t size);
 
-}  // namespace ravoprofyle
+// Lower-case hex digits, two per byte: a digest or a profile ID as people read it.
+std::string HexText(const uint8_t* bytes, std::size_t count);
+std::string HexText(const Md5Digest& digest);
+
+}  // namespace kelvapi::icc

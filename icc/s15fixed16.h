@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
 
 // Rounds value * 65536 to the nearest integer, halves away from zero.
 // Fails, leaving *out alone, for NaN, infinity and anything outside the
@@ -13,4 +13,4 @@ bool EncodeS15Fixed16(double value, int32_t* out);
 
 double DecodeS15Fixed16(int32_t raw);
 
-}  // namespace ravoprofyle
+}  // namespace kelvapi::icc

@@ -1,8 +1,14 @@
-#include "siblings/ravoprofyle/byte_order.h"
+#include "icc/byte_order.h"
 
 #include <stdexcept>
 
-namespace ravoprofyle {
+namespace kelvapi::icc {
+
+bool ByteReader::U8(uint64_t offset, uint8_t* out) const {
+    if (!Contains(offset, 1)) return false;
+    *out = data_[offset];
+    return true;
+}
 
 bool ByteReader::U16(uint64_t offset, uint16_t* out) const {
     if (!Contains(offset, 2)) return false;
@@ -28,6 +34,14 @@ bool ByteReader::S32(uint64_t offset, int32_t* out) const {
     return true;
 }
 
+bool ByteReader::U64(uint64_t offset, uint64_t* out) const {
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (!U32(offset, &high) || !U32(offset + 4, &low)) return false;
+    *out = (uint64_t{high} << 32) | low;
+    return true;
+}
+
 void ByteWriter::U16(uint16_t value) {
     out_->push_back(static_cast<uint8_t>(value >> 8));
     out_->push_back(static_cast<uint8_t>(value));
@@ -50,4 +64,4 @@ void PutU32At(std::vector<uint8_t>* bytes, std::size_t offset, uint32_t value) {
     (*bytes)[offset + 3] = static_cast<uint8_t>(value);
 }
 
-}  // namespace ravoprofyle
+}  // namespace kelvapi::icc
