@@ -182,15 +182,15 @@ BackupRecord ReadRecord(const BackupEntry& entry) {
     return record;
 }
 
-// Why the bytes are not a whole ICC profile; empty when they are one.
+// Why the bytes are not a whole ICC profile; empty when they are one. A tag
+// entry pointing past the end is no reason: real profiles have them, and
+// the backup is what the user had.
 std::string ProfileProblem(const std::string& bytes, const std::string& source) {
     try {
         const IccProfile profile = ReadIccProfile(bytes, source);
         if (profile.declaredSize != bytes.size())
             return "its header declares " + std::to_string(profile.declaredSize) + " bytes but it has " +
                    std::to_string(bytes.size());
-        for (const IccTag& tag : profile.tags)
-            if (!tag.inBounds) return "its tag '" + tag.signature + "' lies outside it";
     } catch (const InputError& error) {
         return error.what();
     }
