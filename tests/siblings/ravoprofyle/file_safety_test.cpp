@@ -716,6 +716,108 @@ TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
     EXPECT_TRUE(ReadBytes(file) == old);
 }
 
+// ---- Whose journal: the writer's id and start time --------------------------
+
+pid_t SleepingChild() {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) pause();
+    }
+    return child;
+}
+
+// The journal header's writer fields (offsets as its layout has them).
+void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
+    Bytes bytes = ReadBytes(journal);
+    ASSERT_GE(bytes.size(), 72u);
+    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
+    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
+    WriteBytes(journal, bytes);
+    chmod(journal.c_str(), 0600);
+}
+
+TEST_F(FileSafety, JournalIsLiveOnlyWhileItsVeryWriterRuns) {
+    const struct {
+        const char* name;
+        bool childsStartTime;  // the record names the running child as it is
+        platform::JournalRecovery recovery;
+    } cases[] = {
+        {"the writer's id now used by another process", false, platform::JournalRecovery::kRestored},
+        {"the writer itself still running", true, platform::JournalRecovery::kLive},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder("safety_reused_pid");
+        const fs::path file = folder / "p.icc";
+        const Bytes old = ProfileOfSize(2048);
+        if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
+        const pid_t child = SleepingChild();
+        const uint64_t childStart = platform::ProcessStartTime(static_cast<uint64_t>(child));
+        if (childStart == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            GTEST_SKIP() << "no process start times here (/proc)";
+        }
+        // A start time the child does not have: a writer that was gone
+        // before the child took its id.
+        SetJournalWriter(file, static_cast<uint32_t>(child), c.childsStartTime ? childStart : childStart - 1);
+
+        EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), c.recovery) << c.name;
+        EXPECT_EQ(ReadBytes(file) == old, c.recovery == platform::JournalRecovery::kRestored) << c.name;
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        if (c.recovery == platform::JournalRecovery::kLive) {
+            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored) << c.name;
+            EXPECT_TRUE(ReadBytes(file) == old) << c.name;
+        }
+    }
+}
+
+bool StopInJournal(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kJournal) return false;
+    for (;;) pause();  // a writer half-way through its journal
+}
+
+TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
+    const fs::path folder = FreshFolder("safety_born_whole");
+    const fs::path file = folder / "p.icc";
+    WriteBytes(file, SmallProfile());
+    if (!MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal, true));
+    const fs::path journalFolder = fs::path(journal).parent_path();
+    const std::string journalName = fs::path(journal).filename().string();
+    auto journalFiles = [&]() {
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(journalFolder))
+            if (name.compare(0, journalName.size(), journalName) == 0) names.push_back(name);
+        return names;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        const platform::RewriteHooks hooks{StopInJournal};
+        const Bytes fresh = ProfileOfSize(4096);
+        platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks);
+        _exit(0);
+    }
+    for (int i = 0; i < 5000 && journalFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(journalFiles().size(), 1u) << "the writer did not start its journal";
+    EXPECT_FALSE(fs::exists(fs::path(journal))) << "the journal is visible before it is whole";
+
+    // Another edit neither sees nor removes it, and goes through.
+    EXPECT_EQ(Describe(file, "Ravo_Meanwhile"), 0);
+    EXPECT_EQ(journalFiles().size(), 1u);
+    const Bytes edited = ReadBytes(file);
+    EXPECT_TRUE(ParsesWhole(edited));
+
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
+    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
+    EXPECT_TRUE(ReadBytes(file) == edited);
+}
+
 // ---- kill -9 during edits --------------------------------------------------
 
 struct KillCase {
