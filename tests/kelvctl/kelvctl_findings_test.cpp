@@ -4,12 +4,14 @@
 // the documentation matching --help.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kelvctl_fixture.h"
+#include "platform/profile_lock.h"
 #include "tools/kelvctl/library/status_names.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
@@ -595,6 +597,27 @@ TEST_F(KelvctlFindings, UndoKeepsNewerWorkUnlessForced) {
     const ProcessResult afterNoBackup = Run({"undo", p});
     EXPECT_EQ(afterNoBackup.exitCode, 3);
     EXPECT_TRUE(Contains(afterNoBackup.err, "--no-backup")) << afterNoBackup.err;
+}
+
+// undo and make-profile take the profile's lock, as the library's edits do:
+// while another edit holds it, they wait, then refuse and leave the file.
+TEST_F(KelvctlFindings, UndoWaitsForAnotherEditOfTheProfile) {
+    const std::string p = ArgPath(profile_);
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    const std::string office = ReadFileBytes(profile_);
+    kelvapi::platform::ProfileLock held;
+    ASSERT_EQ(held.Acquire(profile_.native(), std::chrono::milliseconds(0)), kelvapi::platform::LockOutcome::kHeld);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"undo", p},
+                                                 std::vector<std::string>{"make-profile", "--panel", kLaptop, p}}) {
+        SCOPED_TRACE(args.front());
+        const ProcessResult refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 3) << refused.out << refused.err;
+        EXPECT_TRUE(Contains(refused.err, "another edit holds this profile")) << refused.err;
+        EXPECT_EQ(ReadFileBytes(profile_), office);
+    }
+    held.Release();
+    EXPECT_EQ(Run({"undo", p}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
 }
 
 // make-profile over an existing file keeps its bytes as a backup first.

@@ -222,10 +222,12 @@ struct Killed : std::runtime_error {
     Killed() : std::runtime_error("killed") {}
 };
 fs::path g_tornFile;
+std::string g_newBytes;
 bool TearAndDie(platform::RewriteStep step) {
     if (step != platform::RewriteStep::kInPlaceWrite) return false;
+    // The new bytes got half-way over the old ones.
     std::string torn = ReadFileBytes(g_tornFile);
-    for (std::size_t i = 0; i < torn.size() / 2; ++i) torn[i] = static_cast<char>(torn[i] ^ 0x5A);
+    torn.replace(0, torn.size() / 2, g_newBytes, 0, torn.size() / 2);
     WriteFileBytes(g_tornFile, torn);
     throw Killed();
 }
@@ -254,6 +256,7 @@ TEST_F(KelvctlReal, UndoAfterAKilledEditRestoresTheWholeProfile) {
     g_tornFile = profile;
     const platform::RewriteHooks hooks{&TearAndDie};
     const std::string newBytes(profileBytes.size() + 100, 'n');
+    g_newBytes = newBytes;
     EXPECT_THROW(platform::RewriteFileDurably(profile.native(), reinterpret_cast<const uint8_t*>(newBytes.data()),
                                               newBytes.size(), &hooks),
                  Killed);
@@ -261,9 +264,13 @@ TEST_F(KelvctlReal, UndoAfterAKilledEditRestoresTheWholeProfile) {
     platform::NativePath journal;
     ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(profile.native()), &journal));
     std::string record = ReadFileBytes(fs::path(journal));
-    ASSERT_GE(record.size(), 64u);
+    ASSERT_GE(record.size(), 72u);
+    // The header's writer: its start time (at 56, 0 for "unknown") and its
+    // process id (at 68).
     const uint32_t gone = GoneProcessId();
-    record.replace(60, 4, reinterpret_cast<const char*>(&gone), 4);
+    const uint64_t unknownStart = 0;
+    record.replace(56, 8, reinterpret_cast<const char*>(&unknownStart), 8);
+    record.replace(68, 4, reinterpret_cast<const char*>(&gone), 4);
     WriteFileBytes(fs::path(journal), record);
     ASSERT_NE(ReadFileBytes(profile), profileBytes) << "the profile is torn";
 

@@ -51,8 +51,10 @@ int RunMakeProfile(const Args& args) {
     OutputFile output(out);
     const std::string profile = BuildDisplayProfile(panel, std::time(nullptr));
     // A file it replaces may be someone's calibrated profile: kept first.
+    std::optional<ProfileLock> lock;
     std::optional<BackupEntry> backup;
-    if (KindOfPath(out) == PathKind::Regular && !options.Has("no-backup")) {
+    if (KindOfPath(out) == PathKind::Regular) lock.emplace(out);
+    if (lock && !options.Has("no-backup")) {
         RecoverInterruptedEdit(out);
         backup = SaveBackup(out, ReadRegularFile(out, kMaxBackupBytes));
     }

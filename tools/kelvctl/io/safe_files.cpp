@@ -218,27 +218,18 @@ void OutputFile::Commit(const std::string& bytes) {
 
 bool OutputFile::CommitAsNew() {
     file_.Close();
-#if defined(_WIN32)
-    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
-    if (!MoveFileExW(reserved_.c_str(), native_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return false;
-        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    }
-#else
-    // link() refuses an existing name, so a file another process just made
-    // is never replaced.
-    if (link(reserved_.c_str(), native_.c_str()) == 0) {
-        unlink(reserved_.c_str());
-    } else if (errno == EEXIST) {
-        return false;
-    } else if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) && KindOfPath(path_) == PathKind::Missing) {
+    // A file another process just made under the name is never replaced.
+    bool taken = false;
+    if (!platform::MoveToFreeName(reserved_, native_, &taken)) {
+        if (taken) return false;
+        const std::string why = LastErrorText();
+#if !defined(_WIN32)
         // A file system without hard links: checked, then renamed.
-        if (std::rename(reserved_.c_str(), native_.c_str()) != 0)
-            throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    } else {
-        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    }
+        const bool noLinks = errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
+        if (!noLinks || KindOfPath(path_) != PathKind::Missing || std::rename(reserved_.c_str(), native_.c_str()) != 0)
 #endif
+            throw InputError(path_ + ": cannot create the file: " + why);
+    }
     platform::FlushFolder(platform::FolderOf(native_));
     reserved_.clear();
     committed_ = true;
@@ -316,6 +307,9 @@ std::string RewriteProblem(platform::RewriteStatus status) {
             return "cannot write the file: neither a temporary file beside it nor a journal could be created";
         case platform::RewriteStatus::kTempWrite:
             return "cannot write the file: writing its new bytes failed (is the disk full?); it is unchanged";
+        case platform::RewriteStatus::kBusy:
+            return "cannot write the file: another edit of it is at work (its journal is live); try again once it has "
+                   "ended";
         case platform::RewriteStatus::kReplace: break;
     }
     return "cannot replace the file: it may not be written or replaced by this user; it is unchanged";

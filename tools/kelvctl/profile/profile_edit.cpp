@@ -58,7 +58,11 @@ ProfileEdit::ProfileEdit(const EditRequest& request) : request_(request), librar
     if (request.out && request.dryRun) throw UsageError("--out and --dry-run do not go together: --dry-run writes nothing");
     RefuseSpecialFile(request.profile);
     const PathKind kind = KindOfPath(request.profile);
+    // Held while the profile is read and kept, released before the library
+    // call, which takes it itself.
+    std::unique_ptr<ProfileLock> lock;
     if (kind != PathKind::Missing) {
+        lock = std::make_unique<ProfileLock>(request.profile);
         // A profile an earlier edit left torn is put back first, so that the
         // backup or the copy is never the torn file.
         RecoverInterruptedEdit(request.profile);
