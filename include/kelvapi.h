@@ -44,6 +44,7 @@ extern "C" {
 #define KELVAPI_ERR_PROFILE_HEADER       ((int32_t)0x200003) /* ICC header check failed */
 #define KELVAPI_ERR_PROFILE_DELETE       ((int32_t)0x200004) /* unusable profile could not be deleted */
 #define KELVAPI_ERR_PROFILE_RESTORE      ((int32_t)0x200005) /* restore from the backup folder failed */
+#define KELVAPI_ERR_PROFILE_BUSY         ((int32_t)0x200006) /* another edit held the profile for the whole wait */
 #define KELVAPI_ERR_GENERAL              ((int32_t)-1)       /* required input missing; gamut asked with mode 1 */
 #define KELVAPI_ERR_GV_DATA_MISSING      ((int32_t)-9)       /* GV mode (bit 0x10) without gvData */
 

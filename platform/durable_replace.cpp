@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,24 +34,31 @@ constexpr int kNameAttempts = 32;
 // long name would only push the temporary path past the platform's limits.
 constexpr std::size_t kNameInTemp = 64;
 
-// The journal: this header, the file's path, then the file's old bytes.
-// Written and read on the same machine, in its own byte order.
+// The journal: this header, the file's path, the file's old bytes, then the
+// new bytes the rewrite puts in their place. With both, recovery tells the
+// file this rewrite left (torn anywhere, or complete) from a file that took
+// its place or was written over it since. Written and read on the same
+// machine, in its own byte order.
 struct JournalHeader {
     char magic[8];
-    uint64_t oldSize;
+    uint64_t oldSize;      // the file's size when the rewrite began
     uint64_t newSize;
     uint64_t oldHash;
-    uint64_t newHash;
+    uint64_t newHash;      // digest of the new bytes
     uint64_t device;
     uint64_t file;
+    uint64_t writerStart;  // ProcessStartTime of the writer
     uint32_t pathBytes;
-    uint32_t writer;  // the process id of the rewrite
+    uint32_t writer;       // the process id of the rewrite
 };
-static_assert(sizeof(JournalHeader) == 64, "journal header size");
+static_assert(sizeof(JournalHeader) == 72, "journal header size");
 static_assert(offsetof(JournalHeader, oldSize) == 8, "journal header layout");
-static_assert(offsetof(JournalHeader, pathBytes) == 56, "journal header layout");
+static_assert(offsetof(JournalHeader, writerStart) == 56, "journal header layout");
+static_assert(offsetof(JournalHeader, pathBytes) == 64, "journal header layout");
 
-constexpr char kJournalMagic[8] = {'R', 'V', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr char kJournalMagic[8] = {'R', 'V', 'J', 'R', 'N', 'L', '0', '2'};
+// What the state checks of a recovery read at a time.
+constexpr std::size_t kCompareChunk = 1u << 16;
 
 bool Fails(const RewriteHooks* hooks, RewriteStep step) {
     return hooks != nullptr && hooks->fails != nullptr && hooks->fails(step);
@@ -122,11 +130,6 @@ NativePath Hex(uint64_t value) {
 }
 
 NativePath Decimal(uint64_t value) { return Text(std::to_string(value).c_str()); }
-
-NativePath TempPathFor(const NativePath& target) {
-    return FolderOf(target) + TempFilePrefix(target) + Decimal(CurrentProcessId()) + Text("-") + Hex(UniqueNumber()) +
-           Text(".tmp");
-}
 
 // The writer's process id in a temporary file's name; 0 when the rest of the
 // name is not "<pid>-<hex>.tmp".
@@ -318,6 +321,64 @@ bool GiveMetadataByPath(const NativePath&, const NativePath&) { return true; }
 
 // ---- In place, with a journal ---------------------------------------------
 
+// Asked once per process: a child forked after the first ask has an id, and
+// a start time, of its own.
+uint64_t OwnStartTime() {
+    static std::atomic<uint64_t> askedBy{0};
+    static std::atomic<uint64_t> start{0};
+    const uint64_t self = CurrentProcessId();
+    if (askedBy.load() != self) {
+        start.store(ProcessStartTime(self));
+        askedBy.store(self);
+    }
+    return start.load();
+}
+
+// The journals this process is writing now. A journal carrying this
+// process's id and start time is another thread's rewrite at work while it
+// is listed, and the leftover of an earlier call of this process otherwise.
+std::mutex& ActiveMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::vector<NativePath>& ActiveJournals() {
+    static std::vector<NativePath> journals;
+    return journals;
+}
+
+class ActiveJournal {
+public:
+    explicit ActiveJournal(const NativePath& path) : path_(path) {
+        std::lock_guard<std::mutex> guard(ActiveMutex());
+        ActiveJournals().push_back(path_);
+    }
+    ~ActiveJournal() {
+        std::lock_guard<std::mutex> guard(ActiveMutex());
+        std::vector<NativePath>& journals = ActiveJournals();
+        const auto found = std::find(journals.begin(), journals.end(), path_);
+        if (found != journals.end()) journals.erase(found);
+    }
+    ActiveJournal(const ActiveJournal&) = delete;
+    ActiveJournal& operator=(const ActiveJournal&) = delete;
+
+    static bool Lists(const NativePath& path) {
+        std::lock_guard<std::mutex> guard(ActiveMutex());
+        const std::vector<NativePath>& journals = ActiveJournals();
+        return std::find(journals.begin(), journals.end(), path) != journals.end();
+    }
+
+private:
+    NativePath path_;
+};
+
+// The writer is the very process that wrote the journal, and still at its
+// rewrite: an id in use again by a later process does not count.
+bool WriterIsAtWork(const JournalHeader& header, const NativePath& journalPath) {
+    if (header.writer == CurrentProcessId() && header.writerStart == OwnStartTime())
+        return ActiveJournal::Lists(journalPath);
+    return ProcessIsRunningSince(header.writer, header.writerStart);
+}
+
 bool ReadHeader(const RegularFile& journal, JournalHeader* header, NativePath* path) {
     std::size_t got = 0;
     if (!journal.ReadAt(0, header, sizeof(*header), &got) || got != sizeof(*header)) return false;
@@ -331,37 +392,66 @@ bool ReadHeader(const RegularFile& journal, JournalHeader* header, NativePath* p
     return true;
 }
 
+uint64_t OldBytesAt(const JournalHeader& header) { return sizeof(header) + header.pathBytes; }
+uint64_t NewBytesAt(const JournalHeader& header) { return OldBytesAt(header) + header.oldSize; }
+
+// The name a journal is written under until it is complete; the writer's
+// id in it lets a later recovery remove those whose writer is gone.
+NativePath JournalTempPrefix(const NativePath& journalPath) { return journalPath + Text("."); }
+
+NativePath JournalTempPath(const NativePath& journalPath) {
+    return JournalTempPrefix(journalPath) + Decimal(CurrentProcessId()) + Text("-") + Hex(UniqueNumber()) +
+           Text(".tmp");
+}
+
+void RemoveLeftoverJournalTemps(const NativePath& journalPath) {
+    const NativePath folder = FolderOf(journalPath);
+    const NativePath prefix = NameOf(JournalTempPrefix(journalPath));
+    for (const NativePath& name : RegularFilesStartingWith(folder, prefix)) {
+        const uint64_t writer = WriterOf(name, prefix.size());
+        if (writer != 0 && !ProcessIsRunning(writer)) RemoveFileAt(folder + name);
+    }
+}
+
 // A complete, flushed journal of `file` about to receive the new content.
+// It is written under a name of its own and takes the journal's name only
+// once whole, so a journal found under that name is never half-written;
+// kBusy when another rewrite's journal has the name meanwhile.
 RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& target, const RegularFile& file,
-                           uint64_t newSize, uint64_t newHash, const RewriteHooks* hooks) {
+                           const Content& content, const RewriteHooks* hooks) {
     JournalHeader header{};
     std::memcpy(header.magic, kJournalMagic, sizeof(kJournalMagic));
     FileIdentity identity;
     std::vector<uint8_t> path;
     if (!file.Size(&header.oldSize) || !file.Identity(&identity) || !PathBytes(target, &path))
         return RewriteStatus::kReplace;
-    header.newSize = newSize;
-    header.newHash = newHash;
+    header.newSize = content.size;
+    header.newHash = HashOf(content);
     header.device = identity.device;
     header.file = identity.file;
+    header.writerStart = OwnStartTime();
     header.pathBytes = static_cast<uint32_t>(path.size());
     header.writer = static_cast<uint32_t>(CurrentProcessId());
 
+    const NativePath temp = JournalTempPath(journalPath);
     RegularFile journal;
-    if (journal.Open(journalPath, RegularFile::Mode::kCreateNew) != OpenStatus::kOk) return RewriteStatus::kTempCreate;
-    const uint64_t dataAt = sizeof(header) + path.size();
+    if (journal.Open(temp, RegularFile::Mode::kCreateNew) != OpenStatus::kOk) return RewriteStatus::kTempCreate;
     Fnv64 oldHash;
-    // The header goes first, so that another process finding the journal
-    // half-written sees whose it is; its old bytes' hash only at the end.
-    bool ok = !Fails(hooks, RewriteStep::kJournal) && journal.WriteAt(0, &header, sizeof(header)) &&
+    bool ok = !Fails(hooks, RewriteStep::kJournal) &&
               (path.empty() || journal.WriteAt(sizeof(header), path.data(), path.size())) &&
-              CopyRange(file, 0, journal, dataAt, header.oldSize, &oldHash);
+              CopyRange(file, 0, journal, OldBytesAt(header), header.oldSize, &oldHash) &&
+              journal.WriteGatherAt(NewBytesAt(header), content.pieces, content.count);
     header.oldHash = oldHash.value;
     ok = ok && journal.WriteAt(0, &header, sizeof(header)) && journal.Flush();
     ok = journal.Close() && ok;
     if (!ok) {
-        RemoveFileAt(journalPath);
+        RemoveFileAt(temp);
         return RewriteStatus::kTempWrite;
+    }
+    bool taken = false;
+    if (!MoveToFreeName(temp, journalPath, &taken)) {
+        RemoveFileAt(temp);
+        return taken ? RewriteStatus::kBusy : RewriteStatus::kTempCreate;
     }
     FlushFolder(FolderOf(journalPath));
     return RewriteStatus::kOk;
@@ -369,9 +459,103 @@ RewriteStatus WriteJournal(const NativePath& journalPath, const NativePath& targ
 
 // The journal's old bytes over the file, from offset 0, and its old size.
 bool PutJournalBack(const RegularFile& journal, const JournalHeader& header, const RegularFile& file) {
-    const uint64_t dataAt = sizeof(header) + header.pathBytes;
-    return CopyRange(journal, dataAt, file, 0, header.oldSize, nullptr) && file.Truncate(header.oldSize) &&
+    return CopyRange(journal, OldBytesAt(header), file, 0, header.oldSize, nullptr) && file.Truncate(header.oldSize) &&
            file.Flush();
+}
+
+bool ReadExactly(const RegularFile& file, uint64_t offset, uint8_t* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t got = 0;
+        if (!file.ReadAt(offset + done, buffer + done, size - done, &got) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+// Compares the file's bytes [from, end) with the journal's from `at + from`.
+// Forward: *where is the first offset where they differ (end when none).
+bool FirstDifference(const RegularFile& file, const RegularFile& journal, uint64_t at, uint64_t from, uint64_t end,
+                     uint64_t* where) {
+    std::vector<uint8_t> mine(kCompareChunk), theirs(kCompareChunk);
+    for (uint64_t offset = from; offset < end;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kCompareChunk, end - offset));
+        if (!ReadExactly(file, offset, mine.data(), size) || !ReadExactly(journal, at + offset, theirs.data(), size))
+            return false;
+        const auto differs = std::mismatch(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(size), theirs.begin());
+        if (differs.first != mine.begin() + static_cast<std::ptrdiff_t>(size)) {
+            *where = offset + static_cast<uint64_t>(differs.first - mine.begin());
+            return true;
+        }
+        offset += size;
+    }
+    *where = end;
+    return true;
+}
+
+// Backward: *where is the smallest offset from which the two agree up to
+// `end` (`from` at the lowest).
+bool AgreeingTail(const RegularFile& file, const RegularFile& journal, uint64_t at, uint64_t from, uint64_t end,
+                  uint64_t* where) {
+    std::vector<uint8_t> mine(kCompareChunk), theirs(kCompareChunk);
+    for (uint64_t stop = end; stop > from;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kCompareChunk, stop - from));
+        const uint64_t offset = stop - size;
+        if (!ReadExactly(file, offset, mine.data(), size) || !ReadExactly(journal, at + offset, theirs.data(), size))
+            return false;
+        for (std::size_t i = size; i > 0; --i) {
+            if (mine[i - 1] != theirs[i - 1]) {
+                *where = offset + i;
+                return true;
+            }
+        }
+        stop = offset;
+    }
+    *where = from;
+    return true;
+}
+
+enum class FileState {
+    kOld,         // the bytes before the rewrite
+    kNew,         // the rewrite's complete result
+    kTorn,        // what the rewrite, or an undo of it, left when cut short
+    kOther,       // anything else: not this rewrite's file any longer
+    kUnreadable,
+};
+
+// The rewrite writes the new bytes in order from offset 0 and sets the size
+// last, and an undo writes the old bytes back the same way: a file it left
+// is old bytes up to some offset, then new bytes, then old bytes to the old
+// size (or new bytes to its end, when it grew).
+FileState StateOf(const RegularFile& file, uint64_t size, const RegularFile& journal, const JournalHeader& header) {
+    const uint64_t oldAt = OldBytesAt(header);
+    const uint64_t newAt = NewBytesAt(header);
+    uint64_t where = 0;
+    if (size == header.newSize) {
+        if (!FirstDifference(file, journal, newAt, 0, size, &where)) return FileState::kUnreadable;
+        if (where == size) return FileState::kNew;
+    }
+    if (size < header.oldSize || (size > header.oldSize && size > header.newSize)) return FileState::kOther;
+    uint64_t oldPrefix = 0;
+    if (!FirstDifference(file, journal, oldAt, 0, header.oldSize, &oldPrefix)) return FileState::kUnreadable;
+    if (oldPrefix == size) return FileState::kOld;
+    uint64_t oldTail = size;
+    if (size == header.oldSize && !AgreeingTail(file, journal, oldAt, oldPrefix, size, &oldTail))
+        return FileState::kUnreadable;
+    if (oldTail > header.newSize) return FileState::kOther;
+    if (!FirstDifference(file, journal, newAt, oldPrefix, oldTail, &where)) return FileState::kUnreadable;
+    return where == oldTail ? FileState::kTorn : FileState::kOther;
+}
+
+// Born whole, a journal is short or fails its digests only by outside hands.
+bool JournalIsWhole(const RegularFile& journal, const JournalHeader& header, uint64_t journalSize) {
+    const uint64_t data = journalSize - std::min<uint64_t>(journalSize, OldBytesAt(header));
+    if (header.oldSize > data || header.newSize > data - header.oldSize ||
+        journalSize != NewBytesAt(header) + header.newSize)
+        return false;
+    uint64_t hash = 0;
+    return HashFile(journal, OldBytesAt(header), header.oldSize, &hash) && hash == header.oldHash &&
+           HashFile(journal, NewBytesAt(header), header.newSize, &hash) && hash == header.newHash;
 }
 
 RewriteReport InPlace(const NativePath& target, const Content& content, const RewriteHooks* hooks) {
@@ -379,8 +563,13 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     report.inPlace = true;
     NativePath journalPath;
     if (!JournalPathFor(target, &journalPath, true)) return {RewriteStatus::kTempCreate, true};
-    // A journal still there belongs to an earlier, interrupted rewrite.
-    if (RecoverInterruptedRewrite(target) == JournalRecovery::kFailed) return {RewriteStatus::kReplace, true};
+    // A journal still there belongs to an earlier, interrupted rewrite, or
+    // to one another process is making now.
+    switch (RecoverInterruptedRewriteOfResolved(target)) {
+        case JournalRecovery::kLive: return {RewriteStatus::kBusy, true};
+        case JournalRecovery::kFailed: return {RewriteStatus::kReplace, true};
+        default: break;
+    }
 
     RegularFile file;
     const OpenStatus opened = file.Open(target, RegularFile::Mode::kReadWrite);
@@ -388,7 +577,8 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     // can be neither replaced nor rewritten.
     if (opened != OpenStatus::kOk) return {RewriteStatus::kReplace, true};
 
-    const RewriteStatus journaled = WriteJournal(journalPath, target, file, content.size, HashOf(content), hooks);
+    const ActiveJournal active(journalPath);
+    const RewriteStatus journaled = WriteJournal(journalPath, target, file, content, hooks);
     if (journaled != RewriteStatus::kOk) return {journaled, true};
 
     const bool written = !Fails(hooks, RewriteStep::kInPlaceWrite) &&
@@ -423,6 +613,11 @@ NativePath TempFilePrefix(const NativePath& target) {
 #endif
 }
 
+NativePath TempPathFor(const NativePath& target) {
+    return FolderOf(target) + TempFilePrefix(target) + Decimal(CurrentProcessId()) + Text("-") + Hex(UniqueNumber()) +
+           Text(".tmp");
+}
+
 void RemoveLeftoverTempFiles(const NativePath& target) {
     const NativePath folder = FolderOf(target);
     const NativePath prefix = TempFilePrefix(target);
@@ -447,6 +642,7 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
 JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& path) {
     NativePath journalPath;
     if (!JournalPathFor(path, &journalPath)) return JournalRecovery::kNone;
+    RemoveLeftoverJournalTemps(journalPath);
     RegularFile journal;
     if (journal.Open(journalPath, RegularFile::Mode::kRead, true) != OpenStatus::kOk) return JournalRecovery::kNone;
     // Only a journal this user wrote is ever put back into a file.
@@ -457,37 +653,34 @@ JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& path) {
     if (!journal.Size(&journalSize)) return JournalRecovery::kFailed;
     const bool readable = ReadHeader(journal, &header, &recorded);
     if (readable && recorded != path) return JournalRecovery::kNone;  // another file's, same name by chance
-    // Another process is rewriting the file right now: its journal is live.
-    if (readable && header.writer != CurrentProcessId() && ProcessIsRunning(header.writer))
-        return JournalRecovery::kNone;
+    if (readable && WriterIsAtWork(header, journalPath)) return JournalRecovery::kLive;
 
-    auto clear = [&]() {
+    auto clear = [&](JournalRecovery outcome) {
         journal.Close();
         RemoveFileAt(journalPath);
-        return JournalRecovery::kCleared;
+        return outcome;
     };
-    // Cut short or damaged: the writer died before the file was touched.
-    uint64_t oldHash = 0;
-    if (!readable || journalSize != sizeof(header) + header.pathBytes + header.oldSize ||
-        !HashFile(journal, sizeof(header) + header.pathBytes, header.oldSize, &oldHash) || oldHash != header.oldHash)
-        return clear();
+    if (!readable || !JournalIsWhole(journal, header, journalSize)) return clear(JournalRecovery::kStale);
 
     RegularFile file;
     const OpenStatus opened = file.Open(path, RegularFile::Mode::kReadWrite);
-    if (opened == OpenStatus::kMissing) return clear();
+    if (opened == OpenStatus::kMissing) return clear(JournalRecovery::kStale);
     if (opened != OpenStatus::kOk) return JournalRecovery::kFailed;
     FileIdentity identity;
     uint64_t size = 0;
     if (!file.Identity(&identity) || !file.Size(&size)) return JournalRecovery::kFailed;
     // Replaced by another file since: the journal is not about this one.
-    if (identity.device != header.device || identity.file != header.file) return clear();
-    uint64_t hash = 0;
-    if (size == header.newSize && HashFile(file, 0, size, &hash) && hash == header.newHash) return clear();
-    if (size == header.oldSize && HashFile(file, 0, size, &hash) && hash == header.oldHash) return clear();
-
+    if (identity.device != header.device || identity.file != header.file) return clear(JournalRecovery::kStale);
+    switch (StateOf(file, size, journal, header)) {
+        case FileState::kOld:
+        case FileState::kNew: return clear(JournalRecovery::kCleared);
+        case FileState::kOther: return clear(JournalRecovery::kStale);
+        case FileState::kUnreadable: return JournalRecovery::kFailed;
+        case FileState::kTorn: break;
+    }
     if (!PutJournalBack(journal, header, file)) return JournalRecovery::kFailed;
     file.Close();
-    clear();
+    clear(JournalRecovery::kRestored);
     return JournalRecovery::kRestored;
 }
 

@@ -12,9 +12,13 @@
 //   a mount point) the file is rewritten in place: first a complete, flushed
 //   copy of the old bytes goes to a journal in the user's private temporary
 //   folder, then the new bytes are written from offset 0, the size is set and
-//   the file flushed; the journal is removed after success. A journal left
-//   by a killed writer is put back (or dropped, when the rewrite had
-//   completed) by RecoverInterruptedRewrite before the next rewrite.
+//   the file flushed; the journal is removed after success. The journal
+//   (the old bytes and the new ones, the file's identity and the writer's
+//   process id and start time) is written under a name of its own and
+//   renamed only once complete and flushed. A journal left by a killed
+//   writer is put back by RecoverInterruptedRewrite before the next rewrite
+//   when the file is still what that rewrite left, torn or complete;
+//   otherwise it is stale and dropped.
 //
 // Temporary files are named after the file and carry the writer's process
 // id, so a later rewrite of the same file removes those whose writer is gone.
@@ -52,6 +56,7 @@ enum class RewriteStatus {
     kTempCreate,   // no temporary file or journal could be created
     kTempWrite,    // writing or flushing the temporary file or journal failed
     kReplace,      // the original could not be replaced; it is as it was
+    kBusy,         // another process's in-place rewrite of the file is at work (its journal is live)
 };
 
 struct RewriteReport {
@@ -82,14 +87,23 @@ RewriteReport RewriteReadFileFromPieces(const NativePath& resolvedTarget, Regula
 
 enum class JournalRecovery {
     kNone,      // no journal for this file
-    kCleared,   // a journal that needed nothing (complete or stale) was removed
+    kCleared,   // a journal that needed nothing (the file holds the old or the complete new bytes) was removed
     kRestored,  // an interrupted in-place rewrite was undone: the old bytes are back
+    kStale,     // a journal that no longer fits the file (another file in its place, written over since,
+                // gone, or the journal damaged) was removed; the file was left alone
+    kLive,      // the journal's writer (same process id and start time) is still at work; nothing done
     kFailed,    // a journal is there but could not be put back; it is kept
 };
 
-// Undoes an in-place rewrite of `target` that was interrupted: when the file
-// (still the same file) holds neither the old nor the complete new content,
-// the journal's old bytes are written back.
+// Undoes an in-place rewrite of `target` that was interrupted. The journal
+// applies only to the file it was made for (same device and file number) in
+// a state that rewrite left: old bytes up to some offset, then the new
+// bytes, then old bytes (what a write or an undo cut short leaves). Then
+// the old bytes are written back; a file holding the old or the complete new
+// bytes needs nothing; any other file makes the journal stale. Leftover
+// half-written journals of gone writers are removed first. Callers that
+// must not race another edit hold the file's ProfileLock
+// (platform/profile_lock.h) around it.
 JournalRecovery RecoverInterruptedRewrite(const NativePath& target);
 // The same for a path that is already resolved (ResolvedPath).
 JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& resolvedTarget);
@@ -100,6 +114,11 @@ bool JournalPathFor(const NativePath& target, NativePath* journal, bool create =
 
 // The prefix of the temporary files of `target` in its folder.
 NativePath TempFilePrefix(const NativePath& target);
+
+// A new name for a temporary file beside `target`: its prefix, this
+// process's id and a number not used before, so that RemoveLeftoverTempFiles
+// recognises it once its writer is gone. Short whatever the target's name.
+NativePath TempPathFor(const NativePath& target);
 
 // Removes temporary files of `target` whose writing process is gone.
 void RemoveLeftoverTempFiles(const NativePath& target);

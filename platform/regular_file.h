@@ -190,6 +190,18 @@ std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const
 uint64_t CurrentProcessId();
 // False only when no process with this id runs any longer.
 bool ProcessIsRunning(uint64_t processId);
+// When the process started, in the platform's own units (POSIX: clock ticks
+// after boot, field 22 of /proc/<pid>/stat; Windows: its creation time);
+// 0 when it cannot be told. With the id it names one process: an id in use
+// again belongs to a process that started later.
+uint64_t ProcessStartTime(uint64_t processId);
+// True while the process that had this id and start time still runs; a
+// start time of 0 (or one that cannot be read now) leaves only the id.
+bool ProcessIsRunningSince(uint64_t processId, uint64_t startTime);
+
+// Gives `from` the name `to` only while no file has that name: false with
+// *taken set when one has. The file is complete under `to` from the start.
+bool MoveToFreeName(const NativePath& from, const NativePath& to, bool* taken);
 
 // A folder only this user can write, inside the user's temporary folder,
 // created when missing and `create` is set; with its trailing separator.

@@ -1,5 +1,7 @@
 #include "platform/regular_file.h"
 
+#include "platform/private_folder.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -242,6 +247,48 @@ bool ProcessIsRunning(uint64_t processId) {
     return errno == EPERM;  // someone else's process, still running
 }
 
+uint64_t ProcessStartTime(uint64_t processId) {
+    if (processId == 0 || processId > static_cast<uint64_t>(INT32_MAX)) return 0;
+    const std::string path = "/proc/" + std::to_string(processId) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024] = {};
+    const ssize_t got = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    if (got <= 0) return 0;
+    // The command name (field 2) may hold spaces and parentheses: the
+    // fields are counted from its last ')'.
+    const char* at = std::strrchr(text, ')');
+    if (at == nullptr) return 0;
+    ++at;
+    for (int field = 3; field < 22; ++field) {
+        while (*at == ' ') ++at;
+        while (*at != ' ' && *at != '\0') ++at;
+    }
+    while (*at == ' ') ++at;
+    uint64_t ticks = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) ticks = ticks * 10 + static_cast<uint64_t>(*at - '0');
+    return ticks;
+}
+
+bool ProcessIsRunningSince(uint64_t processId, uint64_t startTime) {
+    if (!ProcessIsRunning(processId)) return false;
+    if (startTime == 0) return true;
+    const uint64_t now = ProcessStartTime(processId);
+    return now == 0 || now == startTime;
+}
+
+bool MoveToFreeName(const NativePath& from, const NativePath& to, bool* taken) {
+    *taken = false;
+    // A second name, then the first removed: link never replaces an entry.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    *taken = errno == EEXIST;
+    return false;
+}
+
 bool PrivateTempFolder(NativePath* folder, bool create) {
     // TMPDIR is the user's own choice of temporary folder; the checks below
     // make any choice safe (a folder only this user owns and may write).
@@ -249,11 +296,7 @@ bool PrivateTempFolder(NativePath* folder, bool create) {
     NativePath path = (base != nullptr && base[0] == '/') ? NativePath(base) : NativePath("/tmp");
     if (path.back() != '/') path += '/';
     path += "ravo-journals-" + std::to_string(static_cast<unsigned long>(geteuid()));
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
-        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return false;
+    if (PrivateFolder(path, create) != FolderCheck::kOk) return false;
     *folder = path + '/';
     return true;
 }

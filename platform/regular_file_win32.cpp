@@ -244,6 +244,33 @@ bool ProcessIsRunning(uint64_t processId) {
     return running;
 }
 
+uint64_t ProcessStartTime(uint64_t processId) {
+    if (processId == 0 || processId > 0xFFFFFFFFull) return 0;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr) return 0;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool read = GetProcessTimes(process, &created, &exited, &kernel, &user) != 0;
+    CloseHandle(process);
+    if (!read) return 0;
+    return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+bool ProcessIsRunningSince(uint64_t processId, uint64_t startTime) {
+    if (!ProcessIsRunning(processId)) return false;
+    if (startTime == 0) return true;
+    const uint64_t now = ProcessStartTime(processId);
+    return now == 0 || now == startTime;
+}
+
+bool MoveToFreeName(const NativePath& from, const NativePath& to, bool* taken) {
+    *taken = false;
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name exists.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+    const DWORD error = GetLastError();
+    *taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return false;
+}
+
 bool PrivateTempFolder(NativePath* folder, bool create) {
     // The user's own temporary folder (%TEMP%), not shared with other users.
     wchar_t buffer[MAX_PATH + 1] = {};

@@ -4,6 +4,7 @@
 // only when it is a plain file of its own, never through a link.
 #include "kelvapi/common/log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,9 +29,16 @@ void LowerLogFilePermission() {
         LowerFilePermission(widePath);
 }
 
+// Records WriteLog could not write since the last one it wrote (no log
+// file, a full disk, ...): the next record written says how many.
+std::atomic<unsigned long long>& UnwrittenRecords() {
+    static std::atomic<unsigned long long> count{0};
+    return count;
+}
+
 // "[time stamp] message", written with one write so that a record never
-// interleaves with another writer's.
-void AppendRecord(const platform::RegularFile& file, const char* message) {
+// interleaves with another writer's. False when it is not all written.
+bool AppendRecord(const platform::RegularFile& file, const char* message) {
     char record[kLogLineBufferSize + 32] = {};
     std::tm local{};
     std::size_t used = 0;
@@ -42,10 +50,13 @@ void AppendRecord(const platform::RegularFile& file, const char* message) {
     const std::size_t length = std::strlen(message);
     if (used + length <= sizeof(record)) {
         std::memcpy(record + used, message, length);
-        platform::AppendText(file, record, used + length);
-    } else if (platform::AppendText(file, record, used)) {
-        platform::AppendText(file, message, length);
+        return platform::AppendText(file, record, used + length);
     }
+    return platform::AppendText(file, record, used) && platform::AppendText(file, message, length);
+}
+
+bool WriteRecord(const platform::RegularFile& file, const char* message) {
+    return file.IsOpen() && AppendRecord(file, message);
 }
 
 // The log opened for appending, created (and opened to everyone) when
@@ -90,7 +101,16 @@ void WriteLog(const char* message) {
     if (message == nullptr) return;
     platform::RegularFile file;
     OpenLogForAppend(file);
-    if (file.IsOpen()) AppendRecord(file, message);
+    const unsigned long long unwritten = UnwrittenRecords().exchange(0);
+    if (unwritten != 0) {
+        char notice[64];
+        std::snprintf(notice, sizeof(notice), "%llu log records could not be written\n", unwritten);
+        if (!WriteRecord(file, notice)) {
+            UnwrittenRecords() += unwritten + 1;
+            return;
+        }
+    }
+    if (!WriteRecord(file, message)) ++UnwrittenRecords();
 }
 
 void LogF(const char* format, ...) {
@@ -125,6 +145,17 @@ int32_t ResetLogFile() {
     }
     LowerLogFilePermission();
     return STATUS_OK;
+}
+
+void BoundLogFile(uint64_t bound) {
+    platform::RegularFile file;
+    uint64_t size = 0;
+    if (platform::OpenOwnFileForAppend(platform::LogFilePath(), platform::OwnFileOpen::Existing, file) !=
+            platform::OwnFileOutcome::Opened ||
+        !file.SizeAtOpen(&size) || size <= bound)
+        return;
+    file.Close();
+    platform::CreateOrTruncateOwnFile(platform::LogFilePath());
 }
 
 void LowerFilePermission(const wchar_t* path) {

@@ -1,5 +1,7 @@
 // The diagnostic log: one time-stamped record per WriteLog call, appended to a
-// fixed file that every ramp and factory call truncates first.
+// fixed file that every ramp and factory call truncates first, and that
+// CreateGamutMapping and CheckIcmHeader truncate first when it has grown
+// beyond kLogBound.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +10,12 @@
 namespace kelvapi {
 
 constexpr std::size_t kLogLineBufferSize = 2048;
+constexpr uint64_t kLogBound = 1u << 20;
 
 // Appends "[<local time>] <message>" to the log file. Never fails towards
-// its caller: a message that cannot be written is dropped.
+// its caller: a message that cannot be written is dropped and counted, and
+// the next record written is preceded by one saying
+// "N log records could not be written".
 void WriteLog(const char* message);
 
 // Formats printf-style into a 2048-byte line and logs it. A message too long
@@ -23,6 +28,10 @@ void LogF(const char* format, ...);
 // Creates or truncates the log file and opens its permissions.
 // 0, or ERR_LIBRARY_UNAVAILABLE when the file cannot be created.
 int32_t ResetLogFile();
+
+// Empties the log file when it is larger than `bound` bytes, for the calls
+// that do not start a new log each time; a missing log stays missing.
+void BoundLogFile(uint64_t bound);
 
 // Grants the group Everyone modify access to an existing file.
 void LowerFilePermission(const wchar_t* path);

@@ -105,7 +105,8 @@ int32_t CopyFileAndLowerPermission(const char* profilePath) {
     if (!platform::NativePathFromNarrow(profilePath, &nativeProfile)) return ReportCopyFailure(profilePath);
     switch (platform::RewriteFileDurably(nativeProfile, bytes.data(), bytes.size()).status) {
         case platform::RewriteStatus::kOk: break;
-        case platform::RewriteStatus::kReplace: return ReportNotReplaceable(profilePath);
+        case platform::RewriteStatus::kReplace:
+        case platform::RewriteStatus::kBusy: return ReportNotReplaceable(profilePath);
         case platform::RewriteStatus::kTempCreate:
         case platform::RewriteStatus::kTempWrite: return ReportCopyFailure(profilePath);
     }

@@ -8,8 +8,10 @@
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
 #include "kelvapi/gamut/mhc2_stage.h"
+#include "kelvapi/gamut/profile_guard.h"
 #include "kelvapi.h"
 #include "platform/platform.h"
+#include "platform/profile_lock.h"
 
 namespace kelvapi {
 
@@ -20,6 +22,7 @@ constexpr int32_t kDirectEntryMode = 8;
 
 int32_t CreateGamutMappingBody(const double* primariesXYZ, const char* icmPath, uint32_t gamutMode,
                                MHC2Matrix* matrixOut) {
+    BoundLogFile(kLogBound);
     WriteLog("Entry CreateGamutMapping\n");
     // The primaries are the whole input of the conversion; without them
     // there is nothing to write.
@@ -46,6 +49,14 @@ int32_t CreateGamutMappingBody(const double* primariesXYZ, const char* icmPath, 
     settings.GamutMode = gamutMode;
     settings.icmPath = icmPath;
 
+    platform::ProfileLock lock;
+    if (icmPath != nullptr && icmPath[0] != '\0') {
+        const int32_t held = HoldProfileForEdit(icmPath, lock);
+        if (held != STATUS_OK) {
+            UnloadColorLibraries();
+            return held;
+        }
+    }
     WriteLog("Call AddMHC2tag...\n");
     const int32_t status = AddMHC2tag(kDirectEntryMode, block.get(), &settings, matrixOut);
     WriteLog("Success!\n");

@@ -9,9 +9,9 @@
 #include "kelvapi/gamut/backup_restore.h"
 #include "kelvapi/gamut/icm_header_check.h"
 #include "kelvapi/gamut/mhc2_stage.h"
+#include "kelvapi/gamut/profile_guard.h"
 #include "kelvapi/gamut/profile_description.h"
-#include "platform/durable_replace.h"
-#include "platform/regular_file.h"
+#include "platform/profile_lock.h"
 
 namespace kelvapi {
 
@@ -20,25 +20,6 @@ namespace {
 int32_t ExitGamutStage(int32_t status) {
     LogF("Gamut mapping process exit with return code %d\n", status);
     return status;
-}
-
-// An in-place edit killed half-way left its journal: the old profile is put
-// back before anything judges the file, so that the header check and the
-// profile library see the profile the edit started from, not a torn one
-// (and the backup folder is not needed).
-void UndoInterruptedEdit(const char* path) {
-    platform::NativePath native;
-    if (!platform::NativePathFromNarrow(path, &native)) return;
-    switch (platform::RecoverInterruptedRewrite(native)) {
-        case platform::JournalRecovery::kRestored:
-            LogF("Interrupted profile edit undone from its journal: %s\n", path);
-            break;
-        case platform::JournalRecovery::kFailed:
-            LogF("Journal of an interrupted profile edit could not be put back: %s\n", path);
-            break;
-        case platform::JournalRecovery::kNone:
-        case platform::JournalRecovery::kCleared: break;
-    }
 }
 
 // When the profile library cannot open the profile, the backup of the same
@@ -69,14 +50,17 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
         LogF("Open file failed with path [%s]\n", PrintablePath(path));
         return ERR_FILE_ACCESS;
     }
-    UndoInterruptedEdit(path);
+    // Held to the end of the stage: the description and the matrix are one edit.
+    platform::ProfileLock lock;
+    int32_t status = HoldProfileForEdit(path, lock);
+    if (status != STATUS_OK) return status;
     if (CheckIcmHeaderFile(path) != STATUS_OK) {
         LogF("Check icm header failed with path [%s]\n", path);
         return ERR_PROFILE_HEADER;
     }
 
     EnsureLibrarySet();
-    int32_t status = LoadColorLibraries();
+    status = LoadColorLibraries();
     if (status != STATUS_OK) {
         LogF("Load library failed with: [0x%x]...\n", static_cast<unsigned>(status));
         return status;
@@ -85,13 +69,19 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
     status = EnsureProfileOpens(path);
     if (status != STATUS_OK) return status;
 
+    // A matrix edit that fails must not leave the new description on a
+    // profile that carries no matrix for it.
+    const ProfileSnapshot before = TakeSnapshot(path);
     status = ChangeDes(block->VendorCode, settings);
     LogF("ChangeDes with return code: %d\n", status);
     if (status != STATUS_OK) return status;
 
     status = AddMHC2tag(mode, block, settings, nullptr);
     LogF("AddMHC2tag with return code: %d\n", status);
-    if (status != STATUS_OK) return status;
+    if (status != STATUS_OK) {
+        PutSnapshotBack(path, before);
+        return status;
+    }
 
     return ExitGamutStage(STATUS_OK);
 }

@@ -71,5 +71,10 @@ int32_t CheckIcmHeaderFile(const char* path) {
 }  // namespace kelvapi
 
 extern "C" KELVAPI_API int32_t KELVAPI_CALL CheckIcmHeader(const char* path) {
-    return kelvapi::GuardExport([&]() -> int32_t { return kelvapi::CheckIcmHeaderFile(path); });
+    return kelvapi::GuardExport([&]() -> int32_t {
+        // The export alone starts no new log, so a host that only checks
+        // headers would grow it without end.
+        kelvapi::BoundLogFile(kelvapi::kLogBound);
+        return kelvapi::CheckIcmHeaderFile(path);
+    });
 }

@@ -31,6 +31,7 @@ Status StatusOf(platform::RewriteStatus status) {
         case platform::RewriteStatus::kTempCreate: return kErrTempCreate;
         case platform::RewriteStatus::kTempWrite: return kErrTempWrite;
         case platform::RewriteStatus::kReplace: return kErrReplace;
+        case platform::RewriteStatus::kBusy: return kErrEditInProgress;
     }
     return kErrInternal;
 }
@@ -44,10 +45,12 @@ Status ReplaceReadFileAtomically(const NativePath& target, platform::RegularFile
             .status);
 }
 
-void RecoverInterruptedEdit(const NativePath& target) {
+Status RecoverInterruptedEdit(const NativePath& target) {
     // The leftover temporary files of gone writers are removed by the
     // rewrite itself, before it makes its own: one scan of the folder.
-    platform::RecoverInterruptedRewriteOfResolved(target);
+    // Reading a file another process is rewriting in place would read it torn.
+    return platform::RecoverInterruptedRewriteOfResolved(target) == platform::JournalRecovery::kLive ? kErrEditInProgress
+                                                                                                     : kOk;
 }
 
 }  // namespace ravoprofyle

@@ -21,7 +21,8 @@ Status ReplaceReadFileAtomically(const NativePath& target, kelvapi::platform::Re
                                  const std::vector<kelvapi::platform::ByteSpan>& pieces);
 // Before an edit reads the file (`target` resolved by ResolvePath): undoes
 // an in-place edit that was killed half-way (its journal is put back). The temporary files of edits whose
-// process is gone are removed when the new file is written.
-void RecoverInterruptedEdit(const NativePath& target);
+// process is gone are removed when the new file is written. kErrEditInProgress
+// while another process's in-place edit of the file is at work.
+Status RecoverInterruptedEdit(const NativePath& target);
 
 }  // namespace ravoprofyle

@@ -21,7 +21,7 @@ Status EditProfile(const char* path, const TagBuilder& buildTags, uint64_t reser
     Status status = ResolvePath(path, &native);
     if (status != kOk) return status;
 
-    RecoverInterruptedEdit(native);
+    if ((status = RecoverInterruptedEdit(native)) != kOk) return status;
     // The file read stays open: the rewrite takes its metadata from it.
     kelvapi::platform::RegularFile original;
     ProfileBytes file;

@@ -38,9 +38,10 @@ extern "C" {
 #define RAVOPROFYLE_ERR_VALUE_OUT_OF_RANGE    ((int32_t)0x52500031) /* a matrix element not finite or outside the s15Fixed16 range */
 /* Writing the result */
 #define RAVOPROFYLE_ERR_READ_ONLY             ((int32_t)0x52500040) /* the file is read-only for this process */
-#define RAVOPROFYLE_ERR_TEMP_CREATE           ((int32_t)0x52500041) /* neither a temporary file beside the profile nor a journal can be created */
+#define RAVOPROFYLE_ERR_TEMP_CREATE           ((int32_t)0x52500041) /* neither a temporary file beside the profile nor (in place) its journal can be created */
 #define RAVOPROFYLE_ERR_TEMP_WRITE            ((int32_t)0x52500042) /* writing or flushing the temporary file or journal failed */
 #define RAVOPROFYLE_ERR_REPLACE               ((int32_t)0x52500043) /* the original could be neither replaced nor rewritten in place */
+#define RAVOPROFYLE_ERR_EDIT_IN_PROGRESS      ((int32_t)0x52500044) /* another process is editing the profile in place (its journal is live) */
 #define RAVOPROFYLE_ERR_INTERNAL              ((int32_t)0x525000FF) /* unexpected failure (out of memory) */
 
 /* ---- Exports ------------------------------------------------------------ */

@@ -37,6 +37,7 @@ enum Status : int32_t {
     kErrTempCreate = RAVOPROFYLE_ERR_TEMP_CREATE,         // neither a temporary file beside the profile nor a journal can be created
     kErrTempWrite = RAVOPROFYLE_ERR_TEMP_WRITE,          // writing or flushing the temporary file or journal failed
     kErrReplace = RAVOPROFYLE_ERR_REPLACE,            // the original could be neither replaced nor rewritten in place
+    kErrEditInProgress = RAVOPROFYLE_ERR_EDIT_IN_PROGRESS, // another process's in-place edit of the profile is at work
 
     kErrInternal = RAVOPROFYLE_ERR_INTERNAL,           // unexpected failure (out of memory)
 };

@@ -4,18 +4,23 @@
 // the documentation matching --help.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kelvctl_fixture.h"
+#include "platform/profile_lock.h"
 #include "tools/kelvctl/library/status_names.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -39,8 +44,10 @@ std::size_t FilesUnder(const fs::path& folder) {
 }
 
 bool HasTemporaryFile(const fs::path& folder) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (Contains(entry.path().filename().string(), ".kelvctl-")) return true;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (Contains(name, ".kelvctl-") || Contains(name, ".ravo-")) return true;
+    }
     return false;
 }
 
@@ -484,6 +491,273 @@ TEST_F(KelvctlFindings, ReadmeMatchesHelp) {
             << help.out;
     }
 }
+
+// ---- Undo as safe as the library's own rewrite ------------------------------
+
+
+// The newest backup kelvctl keeps of a profile, as history names it.
+fs::path NewestBackup(const KelvctlInstall& install, const fs::path& profile) {
+    const JsonValue history = ParseOutput(install.Run({"history", ArgPath(profile), "--json"}));
+    const auto& backups = At(history, "backups").items;
+    return backups.empty() ? fs::path() : fs::path(At(backups.front(), "file").text);
+}
+
+// undo restores only a whole profile with the digest recorded when it was
+// stored, from a store that is the user's own; it leaves the profile alone
+// otherwise and says why.
+TEST_F(KelvctlFindings, UndoRefusesBackupsAndStoresItCannotTrust) {
+    const fs::path officeFile = folder_ / "office.icc";
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, ArgPath(officeFile)}).exitCode, 0);
+    const std::string office = ReadFileBytes(officeFile);
+    struct Row {
+        const char* label;
+        void (*spoil)(const fs::path& backup, const std::string& otherProfile);
+        const char* message;
+    };
+    const Row rows[] = {
+        {"junk", [](const fs::path& b, const std::string&) { WriteFileBytes(b, std::string(3000, 'j')); },
+         "not a whole ICC profile"},
+        {"cut short",
+         [](const fs::path& b, const std::string&) {
+             std::string bytes = ReadFileBytes(b);
+             bytes.resize(bytes.size() / 2);
+             WriteFileBytes(b, bytes);
+         },
+         "not a whole ICC profile"},
+        {"200 MiB of zeros", [](const fs::path& b, const std::string&) { fs::resize_file(b, std::uintmax_t(200) << 20); },
+         "larger than"},
+        {"another profile", [](const fs::path& b, const std::string& other) { WriteFileBytes(b, other); },
+         "MD5 differs"},
+#if !defined(_WIN32)
+        {"group-writable backup", [](const fs::path& b, const std::string&) { chmod(b.c_str(), 0660); },
+         "not the user's own private file"},
+        {"backup with a second name",
+         [](const fs::path& b, const std::string&) { fs::create_hard_link(b, b.parent_path().parent_path() / "x.icc"); },
+         "not the user's own private file"},
+        {"store folder writable by all", [](const fs::path& b, const std::string&) { chmod(b.parent_path().c_str(), 0777); },
+         "others may write it"},
+        // Another user's state folder, as 'sudo -E' hands root: that user
+        // could have planted any backup there.
+        {"store planted by another user",
+         [](const fs::path& b, const std::string& other) {
+             WriteFileBytes(b, other);
+             for (fs::path at = b; at.filename() != "kelvapi"; at = at.parent_path())
+                 ASSERT_EQ(lchown(at.c_str(), 65534, 65534), 0);
+             ASSERT_EQ(lchown(b.parent_path().parent_path().parent_path().c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user"},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(store_->folder());
+        fs::create_directories(store_->folder());
+        WriteFileBytes(profile_, profileBytes_);
+        ASSERT_EQ(Run({"make-profile", "--panel", kOffice, ArgPath(profile_)}).exitCode, 0);
+        const std::string edited = ReadFileBytes(profile_);
+        const fs::path backup = NewestBackup(*install_, profile_);
+        ASSERT_FALSE(backup.empty());
+        row.spoil(backup, office);
+        const ProcessResult undo = Run({"undo", ArgPath(profile_)});
+        EXPECT_EQ(undo.exitCode, 3) << undo.out << undo.err;
+        EXPECT_TRUE(Contains(undo.err, row.message)) << undo.err;
+        EXPECT_EQ(ReadFileBytes(profile_), edited) << "the profile was written";
+    }
+    fs::remove_all(store_->folder());
+    fs::create_directories(store_->folder());
+}
+
+// Bytes someone else wrote after kelvctl's edit (or an edit without a
+// backup) are not thrown away: undo refuses, and --force keeps them as a
+// backup before it restores, so a second undo brings them back.
+TEST_F(KelvctlFindings, UndoKeepsNewerWorkUnlessForced) {
+    const std::string p = ArgPath(profile_);
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    const fs::path other = folder_ / "wide.icc";
+    ASSERT_EQ(Run({"make-profile", "--panel", ExampleFile("panels/wide-gamut-monitor.json"), ArgPath(other)}).exitCode, 0);
+    const std::string newer = ReadFileBytes(other);
+    WriteFileBytes(profile_, newer);
+
+    const ProcessResult refused = Run({"undo", p});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_TRUE(Contains(refused.err, "not what kelvctl's last edit of it left")) << refused.err;
+    EXPECT_EQ(ReadFileBytes(profile_), newer);
+
+    const ProcessResult forced = Run({"undo", p, "--force", "--json"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+    EXPECT_FALSE(At(ParseOutput(forced), "keptCurrent").text.empty());
+    const ProcessResult back = Run({"undo", p});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(ReadFileBytes(profile_), newer) << "the kept bytes come back";
+
+    // An edit with --no-backup after the last backup counts as a change.
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    ASSERT_EQ(Run({"make-profile", "--panel", kLaptop, p, "--no-backup"}).exitCode, 0);
+    const ProcessResult afterNoBackup = Run({"undo", p});
+    EXPECT_EQ(afterNoBackup.exitCode, 3);
+    EXPECT_TRUE(Contains(afterNoBackup.err, "--no-backup")) << afterNoBackup.err;
+}
+
+// undo and make-profile take the profile's lock, as the library's edits do:
+// while another edit holds it, they wait, then refuse and leave the file.
+TEST_F(KelvctlFindings, UndoWaitsForAnotherEditOfTheProfile) {
+    const std::string p = ArgPath(profile_);
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    const std::string office = ReadFileBytes(profile_);
+    kelvapi::platform::ProfileLock held;
+    ASSERT_EQ(held.Acquire(profile_.native(), std::chrono::milliseconds(0)), kelvapi::platform::LockOutcome::kHeld);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"undo", p},
+                                                 std::vector<std::string>{"make-profile", "--panel", kLaptop, p}}) {
+        SCOPED_TRACE(args.front());
+        const ProcessResult refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 3) << refused.out << refused.err;
+        EXPECT_TRUE(Contains(refused.err, "another edit holds this profile")) << refused.err;
+        EXPECT_EQ(ReadFileBytes(profile_), office);
+    }
+    held.Release();
+    EXPECT_EQ(Run({"undo", p}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+}
+
+// make-profile over an existing file keeps its bytes as a backup first.
+TEST_F(KelvctlFindings, MakeProfileKeepsTheFileItReplaces) {
+    const std::string p = ArgPath(profile_);
+    const ProcessResult made = Run({"make-profile", "--panel", kOffice, p});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(Contains(made.out, "backup of the file it replaced")) << made.out;
+    const std::string office = ReadFileBytes(profile_);
+    ASSERT_NE(office, profileBytes_);
+    ASSERT_EQ(Run({"undo", p}).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+
+    const ProcessResult unkept = Run({"make-profile", "--panel", kOffice, p, "--no-backup", "--json"});
+    ASSERT_EQ(unkept.exitCode, 0) << unkept.err;
+    EXPECT_EQ(At(ParseOutput(unkept), "backup").kind, JsonValue::Kind::Null);
+    EXPECT_EQ(At(ParseOutput(Run({"history", p, "--json"})), "backups").items.size(), 0u);
+}
+
+// --out and --dry-run say the profile is unchanged and what the copy got.
+TEST_F(KelvctlFindings, CopiesAndDryRunsDescribeTheCopy) {
+    const std::string p = ArgPath(profile_), copy = ArgPath(folder_ / "copy.icc");
+    const std::vector<std::string> ramp = {"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "srgb",
+                                           "--profile", p, "--panel", kLaptop};
+    std::vector<std::string> out = ramp, dry = ramp;
+    out.insert(out.end(), {"--out", copy});
+    dry.push_back("--dry-run");
+    const ProcessResult toCopy = Run(out);
+    EXPECT_EQ(toCopy.exitCode, 0) << toCopy.err;
+    EXPECT_TRUE(Contains(toCopy.out, "profile: " + p + " is unchanged; the copy " + copy + " carries the sRGB MHC2 matrix"))
+        << toCopy.out;
+    const ProcessResult dryRun = Run(dry);
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_TRUE(Contains(dryRun.out, "profile: " + p + " is unchanged; the dry run's temporary copy received"))
+        << dryRun.out;
+    for (const ProcessResult* result : {&toCopy, &dryRun}) EXPECT_FALSE(Contains(result->out, "now carries")) << result->out;
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+}
+
+#if !defined(_WIN32)
+std::string Attribute(const fs::path& file, const char* name) {
+    char value[4096];
+    const ssize_t got = getxattr(file.c_str(), name, value, sizeof(value));
+    return got < 0 ? std::string() : std::string(value, static_cast<std::size_t>(got));
+}
+
+// undo rewrites the profile as the library does: mode, access list, user
+// attributes and every name of it kept.
+TEST_F(KelvctlFindings, UndoKeepsTheFilesMetadataAndNames) {
+    const std::string p = ArgPath(profile_);
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    ASSERT_EQ(chmod(profile_.c_str(), 0640), 0);
+    const bool haveAttributes = setxattr(profile_.c_str(), "user.kelvctl-test", "keep", 4, 0) == 0;
+    if (RunProcess("/usr/bin/setfacl", {"-m", "u:65534:r--", p}).exitCode != 0)
+        ADD_FAILURE() << "setfacl is missing or this file system has no access lists";
+    const std::string acl = Attribute(profile_, "system.posix_acl_access");
+    const fs::path second = folder_ / "second-name.icc";
+    fs::create_hard_link(profile_, second);
+    struct stat before {};
+    ASSERT_EQ(stat(profile_.c_str(), &before), 0);
+
+    const ProcessResult undo = Run({"undo", p});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+    EXPECT_EQ(ReadFileBytes(second), profileBytes_) << "the hard link was split";
+    struct stat after {};
+    ASSERT_EQ(stat(profile_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(Attribute(profile_, "user.kelvctl-test"), haveAttributes ? "keep" : "");
+    EXPECT_EQ(Attribute(profile_, "system.posix_acl_access"), acl) << "the access list changed";
+
+    // Without a second name the rewrite goes through a new file, which
+    // takes the same metadata.
+    fs::remove(second);
+    ASSERT_EQ(Run({"make-profile", "--panel", kOffice, p}).exitCode, 0);
+    ASSERT_EQ(Run({"undo", p}).exitCode, 0);
+    struct stat replaced {};
+    ASSERT_EQ(stat(profile_.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(Attribute(profile_, "user.kelvctl-test"), haveAttributes ? "keep" : "");
+    EXPECT_EQ(Attribute(profile_, "system.posix_acl_access"), acl);
+}
+
+// Names of 250 bytes (the file system's limit is 255): made, replaced,
+// copied to and undone.
+TEST_F(KelvctlFindings, LongNamesAreEditedCopiedAndUndone) {
+    const fs::path longName = folder_ / (std::string(246, 'n') + ".icc");
+    const fs::path longCopy = folder_ / (std::string(246, 'c') + ".icc");
+    const std::string p = ArgPath(longName);
+    ASSERT_EQ(Run({"make-profile", "--panel", kLaptop, p}).exitCode, 0);
+    const ProcessResult edit = Run({"make-profile", "--panel", kOffice, p});
+    ASSERT_EQ(edit.exitCode, 0) << edit.err;
+    const ProcessResult copy = Run({"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "srgb", "--profile", p,
+                                    "--panel", kLaptop, "--out", ArgPath(longCopy)});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err;
+    EXPECT_TRUE(fs::exists(longCopy));
+    const ProcessResult undo = Run({"undo", p});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(ReadFileBytes(longName), profileBytes_);
+    EXPECT_FALSE(HasTemporaryFile(folder_));
+}
+
+// An unprivileged user's profile in a folder only root may write: neither
+// a replace nor a temporary file is possible there, so make-profile and
+// undo rewrite it in place.
+TEST_F(KelvctlFindings, UnprivilegedUserUndoesInARootOwnedFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's files";
+    const fs::path setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) GTEST_SKIP() << "setpriv is not installed";
+    const fs::path folder = folder_ / "root-owned", state = folder_ / "user-state", temp = folder_ / "user-temp";
+    for (const fs::path& made : {folder, state, temp}) fs::create_directories(made);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    for (const fs::path& own : {state, temp}) {
+        ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    }
+    const fs::path profile = folder / "user.icc";
+    WriteFileBytes(profile, profileBytes_);
+    ASSERT_EQ(chown(profile.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(profile.c_str(), 0644), 0);
+    auto asUser = [&](std::vector<std::string> args) {
+        std::vector<std::string> full = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                                         "XDG_STATE_HOME=" + state.string(), "TMPDIR=" + temp.string(),
+                                         "HOME=" + state.string(), (install_->folder() / KelvctlFileName()).string()};
+        full.insert(full.end(), args.begin(), args.end());
+        return RunProcess(setpriv, full);
+    };
+    const ProcessResult made = asUser({"make-profile", "--panel", kOffice, ArgPath(profile)});
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    ASSERT_NE(ReadFileBytes(profile), profileBytes_);
+    const ProcessResult undo = asUser({"undo", ArgPath(profile)});
+    EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+    EXPECT_EQ(ReadFileBytes(profile), profileBytes_);
+    struct stat info {};
+    ASSERT_EQ(stat(profile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+#endif
 
 }  // namespace
 }  // namespace kelvctl::test

@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "kelvctl_fixture.h"
+#include "platform/durable_replace.h"
 #include "tools/kelvctl/library/status_names.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -218,6 +224,84 @@ TEST_F(KelvctlReal, UndoRestoresTheBytesOfEachEdit) {
     EXPECT_EQ(RunBuilt({"undo", profile_}).exitCode, 3) << "every backup was used";
 }
 
+namespace platform = kelvapi::platform;
+using kelvapi::test::ReadFileBytes;
+using kelvapi::test::WriteFileBytes;
+
+// The newest backup kelvctl keeps of a profile, as history names it.
+fs::path NewestBackup(const std::string& profile) {
+    const JsonValue history = ParseOutput(RunBuilt({"history", profile, "--json"}));
+    const auto& backups = At(history, "backups").items;
+    return backups.empty() ? fs::path() : fs::path(At(backups.front(), "file").text);
+}
+
+// Stands for the writer being killed half-way through an in-place rewrite:
+// the hook tears the file and throws, leaving the journal where it was.
+struct Killed : std::runtime_error {
+    Killed() : std::runtime_error("killed") {}
+};
+fs::path g_tornFile;
+std::string g_newBytes;
+bool TearAndDie(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kInPlaceWrite) return false;
+    // The new bytes got half-way over the old ones.
+    std::string torn = ReadFileBytes(g_tornFile);
+    torn.replace(0, torn.size() / 2, g_newBytes, 0, torn.size() / 2);
+    WriteFileBytes(g_tornFile, torn);
+    throw Killed();
+}
+
+uint32_t GoneProcessId() {
+#if defined(_WIN32)
+    return 0xFFFFFFF0u;  // never a process id: ids are multiples of four
+#else
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return static_cast<uint32_t>(child);
+#endif
+}
+
+// A killed in-place edit leaves a torn profile and its journal; the next
+// edit's backup is the whole profile from before, so undo gives that back.
+TEST_F(KelvctlReal, UndoAfterAKilledEditRestoresTheWholeProfile) {
+    const fs::path profile = folder_ / "laptop.icc";
+    const std::string profileBytes = ReadFileBytes(profile);
+    // A second name makes every rewrite go in place, behind a journal.
+    const fs::path second = folder_ / "second-name.icc";
+    std::error_code error;
+    fs::create_hard_link(profile, second, error);
+    if (error) GTEST_SKIP() << "no hard links here";
+    g_tornFile = profile;
+    const platform::RewriteHooks hooks{&TearAndDie};
+    const std::string newBytes(profileBytes.size() + 100, 'n');
+    g_newBytes = newBytes;
+    EXPECT_THROW(platform::RewriteFileDurably(profile.native(), reinterpret_cast<const uint8_t*>(newBytes.data()),
+                                              newBytes.size(), &hooks),
+                 Killed);
+    // The writer is gone: its journal names a process that no longer runs.
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(profile.native()), &journal));
+    std::string record = ReadFileBytes(fs::path(journal));
+    ASSERT_GE(record.size(), 72u);
+    // The header's writer: its start time (at 56, 0 for "unknown") and its
+    // process id (at 68).
+    const uint32_t gone = GoneProcessId();
+    const uint64_t unknownStart = 0;
+    record.replace(56, 8, reinterpret_cast<const char*>(&unknownStart), 8);
+    record.replace(68, 4, reinterpret_cast<const char*>(&gone), 4);
+    WriteFileBytes(fs::path(journal), record);
+    ASSERT_NE(ReadFileBytes(profile), profileBytes) << "the profile is torn";
+
+    const ProcessResult edit = RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", "srgb"});
+    ASSERT_EQ(edit.exitCode, 0) << edit.out << edit.err;
+    EXPECT_EQ(ReadFileBytes(NewestBackup(profile_)), profileBytes) << "the backup is the torn file";
+    const ProcessResult undo = RunBuilt({"undo", profile_});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(ReadFileBytes(profile), profileBytes);
+    EXPECT_EQ(ReadFileBytes(second), profileBytes) << "the second name holds the restored bytes too";
+}
+
 TEST_F(KelvctlReal, NoBackupOutAndDryRun) {
     const std::string original = kelvapi::test::ReadFileBytes(profile_);
     // --out: the copy carries the edit, the original keeps its bytes.
@@ -227,6 +311,9 @@ TEST_F(KelvctlReal, NoBackupOutAndDryRun) {
     EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
     EXPECT_NE(kelvapi::test::ReadFileBytes(folder_ / "copy.icc"), original);
     EXPECT_EQ(RunBuilt({"diff", profile_, copy}).exitCode, 1);
+    EXPECT_TRUE(Contains(out.out, "profile: " + profile_ + " is unchanged; the copy " + copy + " carries the sRGB"))
+        << out.out;
+    EXPECT_FALSE(Contains(out.out, "now carries")) << out.out;
 
     // --dry-run: the difference is reported, nothing is written.
     const ProcessResult dry = RunBuilt({"gamut", "--panel", kLaptop, "--profile", profile_, "--gamut", "srgb", "--dry-run", "--json"});
@@ -242,6 +329,8 @@ TEST_F(KelvctlReal, NoBackupOutAndDryRun) {
     const ProcessResult dryText = RunBuilt(GamutRamp(profile_, {"--dry-run"}));
     EXPECT_TRUE(Contains(dryText.out, "the edit would make these changes:")) << dryText.out;
     EXPECT_TRUE(Contains(dryText.out, "added  MHC2")) << dryText.out;
+    EXPECT_TRUE(Contains(dryText.out, " is unchanged; the dry run's temporary copy received the sRGB")) << dryText.out;
+    EXPECT_FALSE(Contains(dryText.out, "now carries")) << dryText.out;
     EXPECT_EQ(kelvapi::test::ReadFileBytes(profile_), original);
 
     // --no-backup: edited, nothing kept.

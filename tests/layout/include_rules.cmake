@@ -42,7 +42,7 @@ check_folder(kelvapi/vendors kelvapi/vendors/ kelvapi/api/ramp_sequence.h kelvap
 check_folder(siblings/ravolumora siblings/ravolumora/ platform/ colorimetry/)
 check_folder(siblings/ravoprofyle siblings/ravoprofyle/ platform/ colorimetry/ icc/)
 check_folder(siblings/ravochromat siblings/ravochromat/ platform/ colorimetry/)
-check_folder(tools/kelvctl tools/kelvctl/ colorimetry/ icc/)
+check_folder(tools/kelvctl tools/kelvctl/ platform/ colorimetry/ icc/)
 
 if(violations)
   message(FATAL_ERROR "includes that break the layout rules:${violations}")

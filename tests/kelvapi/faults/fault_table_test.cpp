@@ -22,6 +22,8 @@
 #include "kelvapi/gamut/gamut_test_support.h"
 #include "kelvapi/gamut/icc_test_reader.h"
 #include "kelvapi.h"
+#include "platform/durable_replace.h"
+#include "platform/profile_lock.h"
 #include "siblings/ravoprofyle/fault_injection.h"
 #include "siblings/ravoprofyle/status.h"
 #include "support/file_flags.h"
@@ -113,6 +115,8 @@ std::vector<std::string> LoadFailureLog(Fn fn) {
 }
 
 constexpr const char* kLogStaysEmpty = "<the log stays empty>";
+// The gamut stage's last line when a failed matrix edit undid the description's.
+constexpr const char* kPutBack = "Description put back, the profile is as before the call: {path}\n";
 
 struct Row {
     Fn fn = Fn::kWin;
@@ -125,6 +129,7 @@ struct Row {
     bool backup = false;                 // a sound profile of the same name in the backup folder
     bool backupIsFolder = false;         // a folder of that name in the backup folder instead
     std::function<void(Controls&)> arrange;
+    std::function<void(const std::string& path)> arrangeProfile;  // after the profile is written
     int32_t mode = 2;
     bool gvData = false;
     NullArg null = NullArg::kNone;
@@ -167,6 +172,46 @@ std::function<void(Controls&)> FailStep(Step step, int occurrence, Step also = s
         c.fault->failAt[step] = occurrence;
         if (also != 0) c.fault->failAt[also] = 1;
     };
+}
+
+// Another edit of the profile, holding its lock for the whole call.
+platform::ProfileLock g_otherEdit;
+
+platform::NativePath NativeOf(const std::string& path) {
+    platform::NativePath native;
+    platform::NativePathFromNarrow(path.c_str(), &native);
+    return native;
+}
+
+void HoldProfile(const std::string& path) {
+    ASSERT_EQ(g_otherEdit.Acquire(NativeOf(path), std::chrono::milliseconds(0)), platform::LockOutcome::kHeld);
+}
+
+// An in-place rewrite of the profile killed half-way (the exception stands
+// for the kill), and then another profile copied over the torn file: the
+// journal no longer fits it.
+struct Killed {};
+std::string g_tornPath;
+bool TearAndDie(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kInPlaceWrite) return false;
+    const std::string torn = ReadNarrow(g_tornPath);
+    WriteNarrow(g_tornPath, std::string(torn.size() / 2, 'n') + torn.substr(torn.size() / 2));
+    throw Killed();
+}
+
+void LeaveStaleJournal(const std::string& path) {
+    std::error_code error;
+    fs::create_hard_link(path, path + ".link", error);  // an in-place rewrite
+    ASSERT_FALSE(error);
+    g_tornPath = path;
+    const std::string fresh(ReadNarrow(path).size(), 'n');
+    const platform::RewriteHooks hooks{TearAndDie};
+    try {
+        platform::RewriteFileDurably(NativeOf(path), reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), &hooks);
+    } catch (const Killed&) {
+    }
+    fs::remove(path + ".link");
+    WriteNarrow(path, SoundV4());
 }
 
 // ---- The table -------------------------------------------------------------
@@ -601,6 +646,31 @@ void AddProfileRows(std::vector<Row>& rows) {
 }
 
 // Paths that are missing, folders, read-only, too long, quoted or not ASCII.
+// Another edit holds the profile, or left a journal that no longer fits it.
+void AddConcurrentEditRows(std::vector<Row>& rows) {
+    Row r = Make(Fn::kWin, "AnotherEditHoldsTheProfile");
+    r.siblings = kReal;
+    r.arrangeProfile = HoldProfile;
+    rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_BUSY, {"Another edit holds the profile: {path}\n"}, Outcome::kIdentical));
+
+    r = Make(Fn::kCreateGamutMapping, "AnotherEditHoldsTheProfile");
+    r.siblings = kReal;
+    r.arrangeProfile = HoldProfile;
+    rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_BUSY, {"Another edit holds the profile: {path}\n"}, Outcome::kIdentical));
+
+    for (Fn fn : {Fn::kWin, Fn::kCreateGamutMapping}) {
+        r = Make(fn, "StaleJournalOfAnEarlierEdit");
+        r.siblings = kReal;
+        r.arrangeProfile = LeaveStaleJournal;
+        r.mhc2 = 1;
+        if (fn == Fn::kWin) r.description = DescriptionOf(fn);
+        rows.push_back(Expect(r, 0,
+                              {"Journal of an earlier profile edit no longer fits the profile, removed: {path}\n",
+                               SuccessLastLine(fn)},
+                              Outcome::kValidProfile));
+    }
+}
+
 void AddPathRows(std::vector<Row>& rows) {
     // Anything but a regular file is no profile: refused as one that cannot
     // be opened, on every platform.
@@ -757,15 +827,14 @@ void AddWriteFaultRows(std::vector<Row>& rows) {
         r.fires = s.fault;
         rows.push_back(Expect(r, s.status, {"ChangeDes with return code: " + Dec(s.status) + "\n"}, Outcome::kIdentical));
 
-        // The MHC2 edit fails after the description's succeeded: a complete
-        // profile with the new description and no MHC2 tag.
+        // The MHC2 edit fails after the description's succeeded: the
+        // description is put back, and the profile is as it was.
         r = Make(Fn::kWin, std::string(s.step) + "FailsInAddMHC2");
         r.siblings = kFaultyProfile;
         r.arrange = FailStep(s.fault, 2);
         r.fires = s.fault;
-        r.description = DescriptionOf(Fn::kWin);
-        r.mhc2 = 0;
-        rows.push_back(Expect(r, s.status, {"AddMHC2tag with return code: " + Dec(s.status) + "\n"}, Outcome::kValidProfile));
+        rows.push_back(Expect(r, s.status, {"AddMHC2tag with return code: " + Dec(s.status) + "\n", kPutBack},
+                              Outcome::kIdentical));
 
         r = Make(Fn::kCreateGamutMapping, std::string(s.step) + "Fails");
         r.siblings = kFaultyProfile;
@@ -844,10 +913,8 @@ void AddWriteFaultRows(std::vector<Row>& rows) {
             rows.push_back(Expect(r, rp::kErrReplace, {"ChangeDes with return code: " + Dec(rp::kErrReplace) + "\n"},
                                   Outcome::kIdentical));
         } else {
-            r.description = DescriptionOf(Fn::kWin);
-            r.mhc2 = 0;
-            rows.push_back(Expect(r, rp::kErrReplace, {"AddMHC2tag with return code: " + Dec(rp::kErrReplace) + "\n"},
-                                  Outcome::kValidProfile));
+            rows.push_back(Expect(r, rp::kErrReplace, {"AddMHC2tag with return code: " + Dec(rp::kErrReplace) + "\n", kPutBack},
+                                  Outcome::kIdentical));
         }
     }
 
@@ -867,6 +934,7 @@ std::vector<Row> AllRows() {
     AddProfileRows(rows);
     AddPathRows(rows);
     AddWriteFaultRows(rows);
+    AddConcurrentEditRows(rows);
     return rows;
 }
 
@@ -1086,6 +1154,7 @@ char Separator() {
 class FaultTable : public ::testing::TestWithParam<Row> {
 protected:
     void TearDown() override {
+        g_otherEdit.Release();
         if (backupPath_.empty()) return;
         std::remove(backupPath_.c_str());
         std::error_code ignored;
@@ -1141,6 +1210,8 @@ TEST_P(FaultTable, StatusLogAndProfile) {
         if (!readOnly->ok()) GTEST_SKIP() << "cannot make the profile read-only here (chattr +i unavailable)";
     }
     if (row.arrange) row.arrange(controls);
+    if (row.arrangeProfile && writesFile) row.arrangeProfile(path);
+    if (row.arrangeProfile && writesFile) before = ReadNarrow(path);
 
     ClearLog();
     testing::internal::CaptureStdout();

@@ -1,5 +1,6 @@
 // The gamut stage's own file handling under attack: FIFOs and devices where a
-// profile or a backup should be, and restores killed or read half-way.
+// profile or a backup should be, restores killed or read half-way, and two
+// edits of one profile at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +20,14 @@
 #include "kelvapi/gamut/icm_header_check.h"
 #include "gamut_test_support.h"
 #include "platform/durable_replace.h"
+#include "platform/profile_lock.h"
+#include "fakes_in_set.h"
 #include "support/test_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +80,135 @@ TEST(NotAFile, HeaderCheckAndGamutStageRefuseItAtOnce) {
         EXPECT_EQ(LastLogMessage(), "Open file failed with path [" + n.path + "]\n") << n.name;
     }
 }
+
+// ---- One edit of a profile at a time -----------------------------------------
+
+platform::NativePath NativeOf(const std::string& narrow) {
+    platform::NativePath native;
+    platform::NativePathFromNarrow(narrow.c_str(), &native);
+    return native;
+}
+
+TEST(ProfileLock, ASecondHolderWaitsItsBoundAndIsThenRefused) {
+    const fs::path folder = FreshFolder("lock_threads");
+    const std::string profile = NarrowPath(folder / "p.icm");
+    const std::string other = NarrowPath(folder / "q.icm");
+    WriteNarrow(profile, ValidIccBytes());
+    platform::ProfileLock first;
+    ASSERT_EQ(first.Acquire(NativeOf(profile), std::chrono::milliseconds(0)), platform::LockOutcome::kHeld);
+
+    std::atomic<int> outcome{-1};
+    std::atomic<long long> waited{0};
+    std::thread second([&]() {
+        platform::ProfileLock lock;
+        const auto start = std::chrono::steady_clock::now();
+        outcome = static_cast<int>(lock.Acquire(NativeOf(profile), std::chrono::milliseconds(200)));
+        waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    });
+    second.join();
+    EXPECT_EQ(outcome.load(), static_cast<int>(platform::LockOutcome::kBusy));
+    EXPECT_GE(waited.load(), 200);
+
+    // Another profile's lock is its own.
+    platform::ProfileLock unrelated;
+    EXPECT_EQ(unrelated.Acquire(NativeOf(other), std::chrono::milliseconds(0)), platform::LockOutcome::kHeld);
+
+    // Released while the second waits: it gets the lock.
+    std::thread third([&]() {
+        platform::ProfileLock lock;
+        outcome = static_cast<int>(lock.Acquire(NativeOf(profile), std::chrono::milliseconds(5000)));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first.Release();
+    third.join();
+    EXPECT_EQ(outcome.load(), static_cast<int>(platform::LockOutcome::kHeld));
+}
+
+TEST(ProfileLock, GamutStageFailsWithItsOwnStatusWhileAnotherEditHoldsTheProfile) {
+    FakesInSet fakes;
+    const fs::path folder = FreshFolder("lock_gamut_stage");
+    const std::string profile = NarrowPath(folder / "busy.icm");
+    const std::string bytes = ValidIccBytes();
+    WriteNarrow(profile, bytes);
+    platform::ProfileLock held;
+    ASSERT_EQ(held.Acquire(NativeOf(profile), std::chrono::milliseconds(0)), platform::LockOutcome::kHeld);
+    ColorSettings settings = GamutHostSettings(KELVAPI_GAMUT_SRGB, profile.c_str());
+    EngineBlock block{};
+    ClearLog();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GamutMappingProcess(2, &settings, &block), ERR_PROFILE_BUSY);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, platform::kProfileLockWait);
+
+    EXPECT_EQ(LastLogMessage(), "Another edit holds the profile: " + profile + "\n");
+    EXPECT_EQ(fakes.profile()->callCount, 0) << "the profile library was called while another edit held the profile";
+    EXPECT_EQ(ReadNarrow(profile), bytes);
+    held.Release();
+    EXPECT_EQ(GamutMappingProcess(2, &settings, &block), STATUS_OK);
+}
+
+#if !defined(_WIN32)
+
+TEST(ProfileLock, PairedProcessesNeverHoldItTogether) {
+    const fs::path folder = FreshFolder("lock_processes");
+    const std::string profile = NarrowPath(folder / "p.icm");
+    const std::string inside = NarrowPath(folder / "inside");
+    WriteNarrow(profile, ValidIccBytes());
+    // Each holder marks its time under the lock with a file only one can
+    // create; a second holder at the same time fails to.
+    auto holder = [&]() {
+        for (int i = 0; i < 25; ++i) {
+            platform::ProfileLock lock;
+            if (lock.Acquire(NativeOf(profile), std::chrono::milliseconds(5000)) != platform::LockOutcome::kHeld) _exit(2);
+            const int fd = open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+            if (fd < 0) _exit(1);
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            unlink(inside.c_str());
+        }
+        _exit(0);
+    };
+    for (int round = 0; round < 10; ++round) {
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) holder();
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << (WEXITSTATUS(status) == 1 ? ": both held the lock"
+                                                                                              : ": the lock was not had");
+        }
+    }
+}
+
+TEST(ProfileLock, KilledHolderLeavesItFree) {
+    const fs::path folder = FreshFolder("lock_killed");
+    const std::string profile = NarrowPath(folder / "p.icm");
+    WriteNarrow(profile, ValidIccBytes());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::ProfileLock lock;
+        lock.Acquire(NativeOf(profile), std::chrono::milliseconds(0));
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    platform::ProfileLock lock;
+    EXPECT_EQ(lock.Acquire(NativeOf(profile), std::chrono::milliseconds(50)), platform::LockOutcome::kBusy);
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(lock.Acquire(NativeOf(profile), std::chrono::milliseconds(1000)), platform::LockOutcome::kHeld);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+#endif
 
 #if !defined(_WIN32)
 

@@ -1,9 +1,13 @@
 // KELVAPI_WIN with GamutMode 0 beside the real sibling libraries, on copies
 // of real profiles: the profile comes out described and carrying the
-// kernel's matrix, and a profile the profile library rejects is first
-// replaced from the backup folder.
+// kernel's matrix, a profile the profile library rejects is first replaced
+// from the backup folder, two processes' calls never mix, and a full disk
+// between the two edits leaves the profile as it was.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "kelvapi/bridge/sibling_api.h"
 #include "kelvapi/common/status.h"
@@ -12,6 +16,13 @@
 
 #if defined(KELVAPI_TEST_WITH_LCMS)
 #include <lcms2.h>
+#endif
+
+#if !defined(_WIN32)
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace kelvapi::test {
@@ -143,6 +154,166 @@ TEST_P(GamutEndToEnd, RejectedProfileIsRestoredFromTheBackupFolder) {
     std::error_code ignored;
     fs::remove(BackupFolder() / fileName, ignored);
 }
+
+#if !defined(_WIN32)
+
+// ---- Two processes, one profile -----------------------------------------------
+
+// What a call leaves in the profile: its description and its MHC2 tag.
+struct Result {
+    std::string description;
+    std::string mhc2;
+    bool operator==(const Result& other) const { return description == other.description && mhc2 == other.mhc2; }
+};
+
+Result ResultIn(const std::string& profile) {
+    Result result{DescriptionText(profile), std::string()};
+    FindTag(profile, "MHC2", result.mhc2);
+    return result;
+}
+
+TEST_P(GamutEndToEnd, PairedCallsInTwoProcessesNeverMixTheirResults) {
+    InstallReal("e2e_paired");
+    const std::string original = ReadFileBytes(source_);
+    const uint32_t gamuts[2] = {KELVAPI_GAMUT_SRGB, KELVAPI_GAMUT_DCI_P3};
+    // Each call alone, for what its result looks like.
+    Result alone[2];
+    for (int i = 0; i < 2; ++i) {
+        WriteNarrow(profilePath_, original);
+        ColorSettings settings = HostSettings(gamuts[i]);
+        RampResultU16 result{};
+        ASSERT_EQ(RunWinOnProfile(settings, result), STATUS_OK) << LastLogMessage();
+        alone[i] = ResultIn(ReadNarrow(profilePath_));
+    }
+    ASSERT_FALSE(alone[0] == alone[1]);
+
+    for (int round = 0; round < 20; ++round) {
+        WriteNarrow(profilePath_, original);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            if (children[i] == 0) {
+                ColorSettings settings = HostSettings(gamuts[i]);
+                for (int call = 0; call < 3; ++call) {
+                    RampResultU16 result{};
+                    if (RunWinOnProfile(settings, result) != STATUS_OK) _exit(1);
+                }
+                _exit(0);
+            }
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": a call failed";
+        }
+        const Result now = ResultIn(ReadNarrow(profilePath_));
+        ASSERT_TRUE(now == alone[0] || now == alone[1])
+            << "round " << round << ": the description '" << now.description << "' with another call's matrix";
+    }
+}
+
+// ---- A full disk between the two edits -----------------------------------------
+
+// A small tmpfs mounted on a fresh folder for the object's lifetime.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& folder) : folder_(folder) {
+        mounted_ = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the disk until `pages` pages of 4096 bytes are free.
+    bool LeaveFree(uint64_t pages) {
+        struct statvfs info {};
+        if (statvfs(folder_.c_str(), &info) != 0) return false;
+        const uint64_t free = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+        if (free < pages * 4096) return false;
+        WriteFileBytes(folder_ / "filler", std::string(static_cast<std::size_t>(free - pages * 4096), 'f'));
+        return statvfs(folder_.c_str(), &info) == 0 && static_cast<uint64_t>(info.f_bavail) * info.f_frsize == pages * 4096;
+    }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+uint64_t Pages(std::size_t bytes) { return (bytes + 4095) / 4096; }
+
+TEST_P(GamutEndToEnd, FullDiskInTheMatrixEditPutsTheDescriptionBack) {
+    InstallReal("e2e_full");
+    const std::string original = ReadFileBytes(source_);
+    auto changeDescription = scratch_->Sibling("RavoProfyle").Get<ChangeDescriptionFn>("changeDescription");
+    auto addMhc2 = scratch_->Sibling("RavoProfyle").Get<AddMhc2Fn>("addMHC2");
+    ASSERT_NE(changeDescription, nullptr);
+    ASSERT_NE(addMhc2, nullptr);
+
+    // A first word that puts the described profile just below a page's end,
+    // so that the matrix needs one page more: measured on a copy.
+    const fs::path trial = FreshFolder("e2e_full_trial") / "trial.icm";
+    const MHC2Matrix identity = Identity();
+    // The sizes after each edit for a first word of `length` characters.
+    auto measure = [&](std::size_t length, std::size_t* described, std::size_t* finished) {
+        WriteFileBytes(trial, original);
+        const std::string text = "Ravo_" + std::string(length, 'w') + "_8086_W2_sRGB";
+        if (changeDescription(NarrowPath(trial).c_str(), text.c_str()) != 0) return false;
+        *described = ReadFileBytes(trial).size();
+        if (addMhc2(NarrowPath(trial).c_str(), &identity) != 0) return false;
+        *finished = ReadFileBytes(trial).size();
+        return true;
+    };
+    std::size_t base = 0, grown = 0, finished = 0;
+    ASSERT_TRUE(measure(1, &base, &finished));
+    ASSERT_TRUE(measure(401, &grown, &finished));
+    const double perCharacter = static_cast<double>(grown - base) / 400.0;
+    const std::size_t pageEnd = Pages(std::max(base, original.size()) + 200) * 4096;
+    const auto guess = static_cast<long>((static_cast<double>(pageEnd) - 8 - static_cast<double>(base)) / perCharacter) + 1;
+    std::string word;
+    std::size_t described = 0;
+    for (long length = std::max(1L, guess - 12); length < guess + 12 && word.empty(); ++length) {
+        if (!measure(static_cast<std::size_t>(length), &described, &finished)) continue;
+        if (Pages(finished) > Pages(described) && Pages(described) >= Pages(original.size()))
+            word.assign(static_cast<std::size_t>(length), 'w');
+    }
+    ASSERT_FALSE(word.empty()) << "no description length puts the profile at a page's end";
+
+    const struct {
+        const char* name;
+        bool hardLinked;  // both edits in place
+    } cases[] = {{"replace", false}, {"in place", true}};
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder(std::string("e2e_full_disk_") + (c.hardLinked ? "in_place" : "replace"));
+        SmallDisk disk(folder);
+        if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+        const std::string profile = NarrowPath(folder / "full.icm");
+        WriteNarrow(profile, original);
+        if (c.hardLinked) {
+            std::error_code error;
+            fs::create_hard_link(profile, profile + ".link", error);
+            ASSERT_FALSE(error);
+        }
+        // Room for the described profile (its temporary file, or its growth
+        // in place) and not for the matrix after it.
+        const uint64_t room = c.hardLinked ? Pages(described) - Pages(original.size()) : Pages(described);
+        ASSERT_TRUE(disk.LeaveFree(room)) << c.name;
+        ColorSettings settings = GamutHostSettings(KELVAPI_GAMUT_SRGB, profile.c_str());
+        settings.descriptionWord1 = word.c_str();
+        RampResultU16 result{};
+
+        const int32_t status = RunWinOnProfile(settings, result);
+
+        const int32_t expected = c.hardLinked ? RAVOPROFYLE_ERR_REPLACE : RAVOPROFYLE_ERR_TEMP_WRITE;
+        EXPECT_EQ(status, expected) << c.name << "\n" << LastLogMessage();
+        EXPECT_EQ(ReadNarrow(profile), original) << c.name << ": the profile kept the new description";
+        const std::vector<std::string> messages = ReadLogMessages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2], "AddMHC2tag with return code: " + std::to_string(expected) + "\n") << c.name;
+        EXPECT_EQ(messages.back(), "Description put back, the profile is as before the call: " + profile + "\n") << c.name;
+    }
+}
+
+#endif
 
 // A v2 profile with a 'desc' description and a v4 one with 'mluc'.
 INSTANTIATE_TEST_SUITE_P(RealProfiles, GamutEndToEnd, ::testing::Values("sRGB.icc", "colord/Rec709.icc"),

@@ -142,13 +142,14 @@ TEST_F(GamutStage, RejectedProfileWithoutBackupStaysInPlace) {
     EXPECT_EQ(StageMessages().back(), "Use backup icm failed with return code: 0x[200005]\n");
 }
 
-// Stands for a writer killed half-way through an in-place rewrite: the first
-// half of the file holds other bytes, the journal holds the old ones.
+// Stands for a writer killed half-way through an in-place rewrite: the
+// first 64 bytes of the file are the new ones, the journal holds the old.
 struct Killed {};
 std::string g_tornPath;
+std::string g_newBytes;
 bool TearAndDie(platform::RewriteStep step) {
     if (step != platform::RewriteStep::kInPlaceWrite) return false;
-    WriteNarrow(g_tornPath, std::string(64, 'x') + ReadNarrow(g_tornPath).substr(64));
+    WriteNarrow(g_tornPath, g_newBytes.substr(0, 64) + ReadNarrow(g_tornPath).substr(64));
     throw Killed();
 }
 
@@ -165,6 +166,7 @@ TEST_F(GamutStage, TornProfileIsPutBackFromItsJournalBeforeTheBackupIsConsidered
     g_tornPath = profilePath_;
     const platform::RewriteHooks hooks{TearAndDie};
     const std::string fresh = ValidIccBytes(300);
+    g_newBytes = fresh;
     EXPECT_THROW(platform::RewriteFileDurably(native, reinterpret_cast<const uint8_t*>(fresh.data()), fresh.size(), &hooks),
                  Killed);
     ASSERT_NE(ReadNarrow(profilePath_), original);

@@ -1,19 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
+#include "kelvapi.h"
 #include "platform/platform.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -76,6 +84,96 @@ TEST_F(LogTest, OverlongMessageIsCutToTheLineAndKeepsItsLineEnd) {
     EXPECT_EQ(messages[1].back(), '\n');
     EXPECT_EQ(messages[2], std::string(kelvapi::kLogLineBufferSize - 1, 'p'));
 }
+
+// ---- A bounded log, and records that could not be written ---------------------
+
+// A log of `size` bytes of old records.
+void WriteOldLog(std::size_t size) {
+    std::string old;
+    while (old.size() < size) old += "[2026-01-01 00:00:00] an old record\n";
+    old.resize(size);
+    kelvapi::test::WriteFileBytes(kelvapi::test::LogFilePath(), old);
+}
+
+TEST_F(LogTest, HeaderCheckAndGamutMappingStartANewLogOnlyPastTheBound) {
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::string firstRecord;
+    } calls[] = {
+        {"CheckIcmHeader", []() { CheckIcmHeader(nullptr); }, "Open file failed with path [(null)]\n"},
+        {"CreateGamutMapping", []() { CreateGamutMapping(nullptr, nullptr, 0, nullptr); }, "Entry CreateGamutMapping\n"},
+    };
+    for (const auto& c : calls) {
+        for (const std::size_t size : {std::size_t{kelvapi::kLogBound}, std::size_t{kelvapi::kLogBound + 1}}) {
+            WriteOldLog(size);
+            c.call();
+            const std::vector<std::string> messages = ReadLogMessages();
+            ASSERT_FALSE(messages.empty()) << c.name;
+            if (size > kelvapi::kLogBound) {
+                EXPECT_EQ(messages.front(), c.firstRecord) << c.name << ": a log past the bound was kept";
+            } else {
+                EXPECT_EQ(messages.front(), "an old record\n") << c.name << ": a log within the bound was emptied";
+                EXPECT_GT(ReadLogBytes().size(), size) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(LogTest, RecordsThatCouldNotBeWrittenAreCountedBeforeTheNextOne) {
+    kelvapi::WriteLog("written\n");  // nothing left uncounted from before
+    const fs::path log = kelvapi::test::LogFilePath();
+    fs::remove(log);
+    fs::create_directory(log);  // no record can be written now
+    for (int i = 0; i < 3; ++i) kelvapi::WriteLog("lost\n");
+    fs::remove(log);
+
+    kelvapi::WriteLog("back\n");
+    kelvapi::WriteLog("next\n");
+    EXPECT_EQ(ReadLogMessages(), (std::vector<std::string>{"3 log records could not be written\n",
+                                                           "[LowerFilePermission] File exists!!!\n", "back\n",
+                                                           "next\n"}));
+}
+
+#if !defined(_WIN32)
+// A full disk under the log: the calls go on, the records are counted.
+TEST_F(LogTest, AFullDiskUnderTheLogIsToldOnceThereIsRoomAgain) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+    const fs::path folder = kelvapi::test::LogFilePath().parent_path();
+    const pid_t child = fork();
+    if (child == 0) {
+        // A mount of its own, seen by this process only.
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+            _exit(77);
+        kelvapi::WriteLog("before\n");
+        const fs::path filler = folder / "filler";
+        {
+            std::ofstream out(filler, std::ios::binary);
+            const std::string block(4096, 'f');
+            for (int i = 0; i < 16; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        for (int i = 0; i < 120; ++i) kelvapi::WriteLog("a record for a full disk, long enough to need a page of its own\n");
+        fs::remove(filler);
+        kelvapi::WriteLog("after\n");
+        const std::vector<std::string> messages = ReadLogMessages();
+        if (messages.size() < 3 || messages[messages.size() - 1] != "after\n") _exit(1);
+        const std::string notice = messages[messages.size() - 2];
+        const std::string suffix = " log records could not be written\n";
+        if (notice.size() <= suffix.size() || notice.compare(notice.size() - suffix.size(), suffix.size(), suffix) != 0)
+            _exit(2);
+        const int lost = std::atoi(notice.c_str());
+        const int kept = static_cast<int>(std::count(messages.begin(), messages.end(),
+                                                     "a record for a full disk, long enough to need a page of its own\n"));
+        _exit(lost > 0 && lost + kept == 120 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no 'after' record, 2: no count before it, 3: a record neither written nor counted";
+}
+#endif
 
 // Moves the log folder aside for the object's lifetime (and puts it back).
 class LogFolderAside {

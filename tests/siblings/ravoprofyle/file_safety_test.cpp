@@ -250,15 +250,20 @@ struct Killed : std::runtime_error {
 
 platform::RewriteStep g_killAt = platform::RewriteStep::kInPlaceWrite;
 fs::path g_tornFile;
+Bytes g_newBytes;  // what the rewrite that is cut short writes
+
+// The first `count` of the new bytes over the file, as a write cut short
+// leaves it.
+void WriteNewBytesUpTo(std::size_t count) {
+    Bytes torn = ReadBytes(g_tornFile);
+    if (torn.size() < count) torn.resize(count);
+    std::copy(g_newBytes.begin(), g_newBytes.begin() + static_cast<std::ptrdiff_t>(count), torn.begin());
+    WriteBytes(g_tornFile, torn);
+}
 
 bool KillAtStep(platform::RewriteStep step) {
     if (step != g_killAt) return false;
-    if (step == platform::RewriteStep::kInPlaceWrite) {
-        // The new bytes got half-way: a torn file.
-        Bytes torn = ReadBytes(g_tornFile);
-        for (std::size_t i = 0; i < torn.size() / 2; ++i) torn[i] ^= 0x5A;
-        WriteBytes(g_tornFile, torn);
-    }
+    if (step == platform::RewriteStep::kInPlaceWrite) WriteNewBytesUpTo(g_newBytes.size() / 2);
     throw Killed();
 }
 
@@ -271,7 +276,8 @@ struct CrashCase {
 TEST_F(FileSafety, InterruptedInPlaceRewriteIsUndoneFromItsJournal) {
     const CrashCase cases[] = {
         {"killed while writing the new bytes", platform::RewriteStep::kInPlaceWrite, platform::JournalRecovery::kRestored},
-        {"killed while writing the journal", platform::RewriteStep::kJournal, platform::JournalRecovery::kCleared},
+        // Born whole: a journal cut short never has the journal's name.
+        {"killed while writing the journal", platform::RewriteStep::kJournal, platform::JournalRecovery::kNone},
     };
     for (const CrashCase& c : cases) {
         const fs::path folder = FreshFolder("safety_crash");
@@ -283,6 +289,7 @@ TEST_F(FileSafety, InterruptedInPlaceRewriteIsUndoneFromItsJournal) {
         g_tornFile = file;
         const platform::RewriteHooks hooks{KillAtStep};
         const Bytes fresh = ProfileOfSize(4096);
+        g_newBytes = fresh;
         EXPECT_THROW(platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks), Killed) << c.name;
 
         EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), c.recovery) << c.name;
@@ -303,6 +310,7 @@ TEST_F(FileSafety, EditFindsTheJournalOfATornProfileAndStartsFromTheOldBytes) {
     g_tornFile = file;
     const platform::RewriteHooks hooks{KillAtStep};
     const Bytes fresh = ProfileOfSize(4096);
+    g_newBytes = fresh;
     EXPECT_THROW(platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks), Killed);
     ASSERT_FALSE(ReadBytes(file) == old);
 
@@ -325,10 +333,131 @@ TEST_F(FileSafety, CompletedRewriteWhoseJournalWasLeftIsKept) {
     WriteBytes(g_tornFile, Bytes(8, 1));
     const platform::RewriteHooks hooks{KillAtStep};
     const Bytes newer = ProfileOfSize(2048);
+    g_newBytes = Bytes(8, 2);
     EXPECT_THROW(platform::RewriteFileDurably(Native(file), newer.data(), newer.size(), &hooks), Killed);
     WriteBytes(file, newer);  // the in-place write completed before the kill
     EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kCleared);
     EXPECT_TRUE(ReadBytes(file) == newer);
+}
+
+// The journal of a rewrite cut short at the in-place write, the file torn
+// half-way; false when no hard link forces the rewrite in place here.
+bool LeaveTornRewrite(const fs::path& file, const Bytes& old, const Bytes& fresh) {
+    WriteBytes(file, old);
+    std::error_code ignored;
+    fs::remove(fs::path(file).concat(".link"), ignored);
+    if (!MakeHardLink(file, fs::path(file).concat(".link"))) return false;
+    g_killAt = platform::RewriteStep::kInPlaceWrite;
+    g_tornFile = file;
+    g_newBytes = fresh;
+    const platform::RewriteHooks hooks{KillAtStep};
+    try {
+        platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks);
+    } catch (const Killed&) {
+    }
+    return true;
+}
+
+bool JournalExists(const fs::path& file) {
+    platform::NativePath journal;
+    return platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal) && fs::exists(fs::path(journal));
+}
+
+struct AfterTearCase {
+    const char* name;
+    std::function<void(const fs::path& file, const Bytes& old, const Bytes& fresh)> change;  // null: left torn
+    platform::JournalRecovery recovery;
+    bool oldBytesBack;  // otherwise the file is as the change left it
+};
+
+TEST_F(FileSafety, JournalAppliesOnlyToTheFileItsRewriteLeft) {
+    const Bytes other = ProfileOfSize(3000);
+    const AfterTearCase cases[] = {
+        {"left torn", nullptr, platform::JournalRecovery::kRestored, true},
+        {"another profile copied over it", [&](const fs::path& f, const Bytes&, const Bytes&) { WriteBytes(f, other); },
+         platform::JournalRecovery::kStale, false},
+        {"removed, another profile copied to its name", [&](const fs::path& f, const Bytes&, const Bytes&) {
+             fs::remove(f);
+             WriteBytes(f, other);
+         }, platform::JournalRecovery::kStale, false},
+        {"removed", [](const fs::path& f, const Bytes&, const Bytes&) { fs::remove(f); },
+         platform::JournalRecovery::kStale, false},
+        {"grown by a byte after the tear", [](const fs::path& f, const Bytes&, const Bytes&) {
+             Bytes now = ReadBytes(f);
+             now.push_back(0x5A);  // the new bytes hold zeros there
+             WriteBytes(f, now);
+         }, platform::JournalRecovery::kStale, false},
+        {"the old bytes written back by hand", [](const fs::path& f, const Bytes& old, const Bytes&) { WriteBytes(f, old); },
+         platform::JournalRecovery::kCleared, true},
+        {"the new bytes completed by hand", [](const fs::path& f, const Bytes&, const Bytes& fresh) { WriteBytes(f, fresh); },
+         platform::JournalRecovery::kCleared, false},
+    };
+    for (const AfterTearCase& c : cases) {
+        const fs::path folder = FreshFolder("safety_stale");
+        const fs::path file = folder / "p.icc";
+        const Bytes old = ProfileOfSize(2048);
+        const Bytes fresh = ProfileOfSize(4096);
+        if (!LeaveTornRewrite(file, old, fresh)) GTEST_SKIP() << "no hard links here";
+        ASSERT_TRUE(JournalExists(file)) << c.name;
+        if (c.change) c.change(file, old, fresh);
+        const bool existed = fs::exists(file);
+        const Bytes before = existed ? ReadBytes(file) : Bytes();
+
+        EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), c.recovery) << c.name;
+
+        EXPECT_FALSE(JournalExists(file)) << c.name << ": the journal stayed";
+        if (c.oldBytesBack) {
+            EXPECT_TRUE(ReadBytes(file) == old) << c.name;
+        } else if (existed) {
+            EXPECT_TRUE(ReadBytes(file) == before) << c.name << ": a file the journal does not fit was written";
+        } else {
+            EXPECT_FALSE(fs::exists(file)) << c.name;
+        }
+    }
+}
+
+// The file as a rewrite cut short leaves it, or an undo of it cut short in
+// turn: old bytes below `oldUpTo`, new ones up to `newUpTo`, old ones to the
+// old size (the size grows with the new bytes, and is set only at the end).
+Bytes CutShort(const Bytes& old, const Bytes& fresh, std::size_t oldUpTo, std::size_t newUpTo) {
+    Bytes out(std::max(old.size(), newUpTo));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = i < oldUpTo ? old[i] : i < newUpTo ? fresh[i] : old[i];
+    return out;
+}
+
+TEST_F(FileSafety, EveryStateACutShortRewriteOrUndoLeavesIsPutBack) {
+    const struct {
+        const char* name;
+        std::size_t oldSize, newSize;
+    } sizes[] = {{"growing", 2048, 5000}, {"shrinking", 5000, 2048}};
+    for (const auto& s : sizes) {
+        const Bytes old = ProfileOfSize(s.oldSize);
+        const Bytes fresh = ProfileOfSize(s.newSize);
+        const std::size_t n = fresh.size();
+        const struct {
+            const char* name;
+            std::size_t oldUpTo, newUpTo;
+        } states[] = {
+            {"one new byte", 0, 1},
+            {"half the new bytes", 0, n / 2},
+            {"all new bytes but one", 0, n - 1},
+            {"all new bytes, size not yet set", 0, n},
+            {"undo cut short below the tear", n / 4, n / 2},
+            {"undo cut short past the old size", std::min(old.size(), n) - 1, n},
+        };
+        for (const auto& state : states) {
+            const fs::path folder = FreshFolder("safety_states");
+            const fs::path file = folder / "p.icc";
+            if (!LeaveTornRewrite(file, old, fresh)) GTEST_SKIP() << "no hard links here";
+            const Bytes cut = CutShort(old, fresh, state.oldUpTo, state.newUpTo);
+            if (cut == fresh || cut == old) continue;  // nothing torn to put back
+            WriteBytes(file, cut);
+            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored)
+                << s.name << ", " << state.name;
+            EXPECT_TRUE(ReadBytes(file) == old) << s.name << ", " << state.name;
+        }
+    }
 }
 
 #if defined(_WIN32)
@@ -552,9 +681,7 @@ TEST_F(FileSafety, AnotherUsersWritableProfileIsEditedInPlaceKeepingItsOwner) {
 
 bool TearAndWait(platform::RewriteStep step) {
     if (step != platform::RewriteStep::kInPlaceWrite) return false;
-    Bytes torn = ReadBytes(g_tornFile);
-    torn[0] ^= 0xFF;
-    WriteBytes(g_tornFile, torn);
+    WriteNewBytesUpTo(100);
     for (;;) pause();  // a writer still at work
 }
 
@@ -565,10 +692,11 @@ TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
     WriteBytes(file, old);
     if (!MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
     g_tornFile = file;
+    g_newBytes = ProfileOfSize(4096);
     const pid_t child = fork();
     if (child == 0) {
         const platform::RewriteHooks hooks{TearAndWait};
-        const Bytes fresh = ProfileOfSize(4096);
+        const Bytes fresh = g_newBytes;
         platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks);
         _exit(0);
     }
@@ -576,13 +704,118 @@ TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
     const Bytes torn = ReadBytes(file);
     ASSERT_FALSE(torn == old) << "the writer did not get to its write";
 
-    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kLive);
     EXPECT_TRUE(ReadBytes(file) == torn) << "another process's rewrite was undone under it";
+    // An edit of its own finds the journal live and says so, touching nothing.
+    EXPECT_EQ(Describe(file, "Ravo_Second"), kErrEditInProgress);
+    EXPECT_TRUE(ReadBytes(file) == torn);
 
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored);
     EXPECT_TRUE(ReadBytes(file) == old);
+}
+
+// ---- Whose journal: the writer's id and start time --------------------------
+
+pid_t SleepingChild() {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) pause();
+    }
+    return child;
+}
+
+// The journal header's writer fields (offsets as its layout has them).
+void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
+    Bytes bytes = ReadBytes(journal);
+    ASSERT_GE(bytes.size(), 72u);
+    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
+    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
+    WriteBytes(journal, bytes);
+    chmod(journal.c_str(), 0600);
+}
+
+TEST_F(FileSafety, JournalIsLiveOnlyWhileItsVeryWriterRuns) {
+    const struct {
+        const char* name;
+        bool childsStartTime;  // the record names the running child as it is
+        platform::JournalRecovery recovery;
+    } cases[] = {
+        {"the writer's id now used by another process", false, platform::JournalRecovery::kRestored},
+        {"the writer itself still running", true, platform::JournalRecovery::kLive},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder("safety_reused_pid");
+        const fs::path file = folder / "p.icc";
+        const Bytes old = ProfileOfSize(2048);
+        if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
+        const pid_t child = SleepingChild();
+        const uint64_t childStart = platform::ProcessStartTime(static_cast<uint64_t>(child));
+        if (childStart == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            GTEST_SKIP() << "no process start times here (/proc)";
+        }
+        // A start time the child does not have: a writer that was gone
+        // before the child took its id.
+        SetJournalWriter(file, static_cast<uint32_t>(child), c.childsStartTime ? childStart : childStart - 1);
+
+        EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), c.recovery) << c.name;
+        EXPECT_EQ(ReadBytes(file) == old, c.recovery == platform::JournalRecovery::kRestored) << c.name;
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        if (c.recovery == platform::JournalRecovery::kLive) {
+            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored) << c.name;
+            EXPECT_TRUE(ReadBytes(file) == old) << c.name;
+        }
+    }
+}
+
+bool StopInJournal(platform::RewriteStep step) {
+    if (step != platform::RewriteStep::kJournal) return false;
+    for (;;) pause();  // a writer half-way through its journal
+}
+
+TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
+    const fs::path folder = FreshFolder("safety_born_whole");
+    const fs::path file = folder / "p.icc";
+    WriteBytes(file, SmallProfile());
+    if (!MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal, true));
+    const fs::path journalFolder = fs::path(journal).parent_path();
+    const std::string journalName = fs::path(journal).filename().string();
+    auto journalFiles = [&]() {
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(journalFolder))
+            if (name.compare(0, journalName.size(), journalName) == 0) names.push_back(name);
+        return names;
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        const platform::RewriteHooks hooks{StopInJournal};
+        const Bytes fresh = ProfileOfSize(4096);
+        platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size(), &hooks);
+        _exit(0);
+    }
+    for (int i = 0; i < 5000 && journalFiles().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(journalFiles().size(), 1u) << "the writer did not start its journal";
+    EXPECT_FALSE(fs::exists(fs::path(journal))) << "the journal is visible before it is whole";
+
+    // Another edit neither sees nor removes it, and goes through.
+    EXPECT_EQ(Describe(file, "Ravo_Meanwhile"), 0);
+    EXPECT_EQ(journalFiles().size(), 1u);
+    const Bytes edited = ReadBytes(file);
+    EXPECT_TRUE(ParsesWhole(edited));
+
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
+    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
+    EXPECT_TRUE(ReadBytes(file) == edited);
 }
 
 // ---- kill -9 during edits --------------------------------------------------
@@ -595,6 +828,7 @@ struct KillCase {
 TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
     const KillCase cases[] = {{"replace", false}, {"in place", true}};
     std::mt19937 random(12345);
+    // Kills spread over about one edit (the flushes take most of it).
     for (const KillCase& c : cases) {
         const fs::path folder = FreshFolder("safety_kill");
         const fs::path file = folder / "p.icc";
@@ -606,11 +840,14 @@ TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
             if (child == 0) {
                 for (int i = 0;; ++i) Describe(file, i % 2 == 0 ? "Ravo_Even" : "Ravo_Odd_Longer_Text");
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 25000));
             ::kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
-            // What the next edit does first, then the profile must be whole.
-            if (platform::RecoverInterruptedRewrite(Native(file)) == platform::JournalRecovery::kRestored) ++undone;
+            // What the next edit does first, then the profile must be whole;
+            // a journal of a killed edit always fits the file it left.
+            const platform::JournalRecovery recovery = platform::RecoverInterruptedRewrite(Native(file));
+            ASSERT_NE(recovery, platform::JournalRecovery::kStale) << c.name << ", kill " << kill;
+            if (recovery == platform::JournalRecovery::kRestored) ++undone;
             const Bytes now = ReadBytes(file);
             ASSERT_TRUE(ParsesWhole(now)) << c.name << ", kill " << kill << ": " << now.size() << " bytes";
             ASSERT_EQ(PreOpen(file), 0) << c.name << ", kill " << kill;

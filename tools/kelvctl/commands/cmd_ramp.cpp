@@ -457,11 +457,11 @@ int RunRamp(const Args& args) {
     for (const std::string& warning : assessment.warnings) report += "warning: " + warning + "\n";
     if (status == KELVAPI_ERR_PROFILE_RESTORE) report += RestoreExplanation(request.profile ? *request.profile : std::string()) + "\n";
     if (adjusted) report += "engine's adjusted white: " + DescribeWhite(*adjusted, false) + "\n";
-    if (request.profile)
-        report += "profile: " + *request.profile + (status == 0 && request.gamutMode != KELVAPI_GAMUT_NONE
-                                                        ? " (now carries the " + std::string(GamutTitle(request.gamutMode)) + " MHC2 matrix)"
-                                                        : std::string()) +
-                  "\n";
+    if (edit)
+        report += edit->ProfileLine(status == 0 ? "the " + std::string(GamutTitle(request.gamutMode)) + " MHC2 matrix"
+                                                : std::string());
+    else if (request.profile)
+        report += "profile: " + *request.profile + "\n";
     if (edit) report += edit->Report();
     report += "log file: " + LogFilePath() + "\n";
     report += filesNote;

@@ -1,17 +1,15 @@
 #include "tools/kelvctl/io/safe_files.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "platform/private_folder.h"
 #include "tools/kelvctl/panel/panel.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,18 +17,11 @@
 #endif
 
 namespace fs = std::filesystem;
+namespace platform = kelvapi::platform;
 
 namespace kelvctl {
 
 namespace {
-
-std::atomic<unsigned> temporaryCounter{0};
-
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == ".") return name;
-    const char last = folder.back();
-    return (last == '/' || last == '\\') ? folder + name : folder + "/" + name;
-}
 
 std::string KindProblem(PathKind kind) {
     return kind == PathKind::Directory ? "is a folder; give a file name"
@@ -56,59 +47,92 @@ std::string LastErrorText() {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) message.pop_back();
     return message.empty() ? "error " + std::to_string(code) : message;
 }
-
-unsigned ProcessId() { return static_cast<unsigned>(GetCurrentProcessId()); }
-
-// A protected access list granting the current user and SYSTEM full access
-// and no one else, inherited by what a folder holds.
-class UserOnlySecurity {
-public:
-    UserOnlySecurity() {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::string buffer(size, '\0');
-        LPWSTR sid = nullptr;
-        if (size > 0 && GetTokenInformation(token, TokenUser, &buffer[0], size, &size) &&
-            ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(&buffer[0])->User.Sid, &sid)) {
-            const std::wstring sddl = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)";
-            LocalFree(sid);
-            ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr);
-        }
-        CloseHandle(token);
-        attributes_.nLength = sizeof(attributes_);
-        attributes_.lpSecurityDescriptor = descriptor_;
-        attributes_.bInheritHandle = FALSE;
-    }
-    ~UserOnlySecurity() {
-        if (descriptor_ != nullptr) LocalFree(descriptor_);
-    }
-    UserOnlySecurity(const UserOnlySecurity&) = delete;
-    UserOnlySecurity& operator=(const UserOnlySecurity&) = delete;
-
-    // Null when the descriptor could not be built: the folder's own access
-    // list applies then.
-    SECURITY_ATTRIBUTES* get() { return descriptor_ != nullptr ? &attributes_ : nullptr; }
-
-private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
-    SECURITY_ATTRIBUTES attributes_{};
-};
-
 #else
-
 std::string LastErrorText() { return std::strerror(errno); }
-
-unsigned ProcessId() { return static_cast<unsigned>(getpid()); }
-
 #endif
+
+// A new file for the reservation: user-only for private state, else as the
+// user's defaults (the umask) would make it.
+platform::OpenStatus CreateReserved(platform::RegularFile& file, const platform::NativePath& path, Privacy privacy) {
+#if defined(_WIN32)
+    (void)privacy;  // a private folder's inherited access list makes it the user's
+    return file.Open(path, platform::RegularFile::Mode::kCreateNew);
+#else
+    platform::NativeOpen how;
+    how.flags = O_RDWR | O_CREAT | O_EXCL;
+    how.createMode = privacy == Privacy::UserOnly ? 0600 : 0666;
+    how.noFollow = true;
+    return file.Open(path, how);
+#endif
+}
+
+void WriteWhole(const platform::RegularFile& file, const std::string& bytes, const std::string& path) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!file.WriteAt(0, data, bytes.size()) || !file.Truncate(bytes.size()) || !file.Flush())
+        throw InputError(path + ": cannot write the file: " + LastErrorText());
+}
+
+std::string FolderProblem(const std::string& path, platform::FolderCheck check) {
+    switch (check) {
+        case platform::FolderCheck::kNotAFolder:
+            return path + ": exists and is not a folder of its own (a file or a link); kelvctl does not write through it";
+        case platform::FolderCheck::kNotPrivate:
+            return path + ": belongs to another user or others may write it; kelvctl keeps its state only in the "
+                          "user's own folders (is XDG_STATE_HOME or HOME another user's, as under 'sudo -E'?)";
+        default: return path + ": cannot create the folder: " + LastErrorText();
+    }
+}
+
+// True for a usable folder, false for a missing one; InputError otherwise.
+bool Usable(const std::string& path, platform::FolderCheck check) {
+    if (check == platform::FolderCheck::kMissing) return false;
+    if (check != platform::FolderCheck::kOk) throw InputError(FolderProblem(path, check));
+    return true;
+}
+
+void AppendBounded(std::string& bytes, const uint8_t* chunk, std::size_t got, const std::string& path,
+                   std::size_t maxBytes) {
+    if (got > maxBytes - bytes.size())
+        throw InputError(path + ": larger than " + std::to_string(maxBytes) + " bytes");
+    bytes.append(reinterpret_cast<const char*>(chunk), got);
+}
+
+platform::RegularFile OpenForReading(const std::string& path, Links links) {
+    platform::RegularFile file;
+    const platform::OpenStatus opened =
+        file.Open(NativePathOf(path), platform::RegularFile::Mode::kRead, links == Links::Refuse);
+    switch (opened) {
+        case platform::OpenStatus::kOk: return file;
+        case platform::OpenStatus::kNotRegular: {
+            const PathKind kind = KindOfPath(path);
+            if (kind == PathKind::Directory) throw InputError(path + ": is a folder, not a regular file");
+            if (links == Links::Refuse && kind == PathKind::Other && fs::is_symlink(fs::symlink_status(path)))
+                throw InputError(path + ": is a link; kelvctl does not read its own state through one");
+            throw InputError(path + ": is not a regular file");
+        }
+        default: throw InputError(path + ": cannot open the file for reading: " + LastErrorText());
+    }
+}
+
+// Read in chunks to the end, whatever size the file reports: the EDID files
+// of /sys give 0 or 4096 as their size and hold 128 bytes or more.
+std::string ReadOpen(const platform::RegularFile& file, const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    std::vector<uint8_t> chunk(65536);
+    for (;;) {
+        std::size_t got = 0;
+        if (!file.ReadAt(bytes.size(), chunk.data(), chunk.size(), &got))
+            throw InputError(path + ": read error: " + LastErrorText());
+        if (got == 0) return bytes;
+        AppendBounded(bytes, chunk.data(), got, path, maxBytes);
+    }
+}
 
 }  // namespace
 
 PathKind KindOfPath(const std::string& path) {
 #if defined(_WIN32)
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(NativePathOf(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Other;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
@@ -138,6 +162,14 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+platform::NativePath NativePathOf(const std::string& path) {
+    platform::NativePath native;
+    if (!platform::NativePathFromNarrow(path.c_str(), &native))
+        throw InputError(path.empty() ? std::string("a file name is empty")
+                                      : path + ": the name cannot be given to the system in its code page");
+    return native;
+}
+
 OutputFile::OutputFile(const std::string& path, Privacy privacy) : path_(path) {
     if (path.empty()) throw InputError("an output file name is empty");
     const PathKind kind = KindOfPath(path);
@@ -146,238 +178,120 @@ OutputFile::OutputFile(const std::string& path, Privacy privacy) : path_(path) {
     const PathKind folderKind = KindOfPath(folder);
     if (folderKind == PathKind::Missing) throw InputError(path + ": cannot create the file: the folder " + folder + " does not exist");
     if (folderKind == PathKind::Regular) throw InputError(path + ": cannot create the file: " + folder + " is not a folder");
-    temporary_ = JoinFolder(folder, "." + BaseName(path) + ".kelvctl-" + std::to_string(ProcessId()) + "-" +
-                                        std::to_string(temporaryCounter++) + ".tmp");
-#if defined(_WIN32)
-    UserOnlySecurity userOnly;
-    SECURITY_ATTRIBUTES* security = privacy == Privacy::UserOnly ? userOnly.get() : nullptr;
-    HANDLE file = CreateFileW(Wide(temporary_).c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw InputError(path + ": cannot create the file: " + LastErrorText());
-    handle_ = reinterpret_cast<intptr_t>(file);
-#else
-    const mode_t mode = privacy == Privacy::UserOnly ? 0600 : 0666;
-    const int fd = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) throw InputError(path + ": cannot create the file: " + LastErrorText());
-    handle_ = fd;
-    // A replaced file keeps its permissions (a private one stays private)
-    // and, where the process may give it, its owner.
-    struct stat info;
-    if (kind == PathKind::Regular && lstat(path.c_str(), &info) == 0) {
-        keepMode_ = true;
-        mode_ = static_cast<unsigned>(info.st_mode & 07777);
-        const bool otherOwner = info.st_uid != geteuid() || info.st_gid != getegid();
-        if (otherOwner && fchown(fd, info.st_uid, info.st_gid) != 0) {
-            // Best effort: without the right to give the file away it stays ours.
-        }
+    native_ = NativePathOf(path);
+    platform::OpenStatus created = platform::OpenStatus::kExists;
+    for (int attempt = 0; attempt < 8 && created == platform::OpenStatus::kExists; ++attempt) {
+        reserved_ = platform::TempPathFor(native_);
+        created = CreateReserved(file_, reserved_, privacy);
     }
-#endif
+    if (created == platform::OpenStatus::kOk) return;
+    const std::string why = LastErrorText();
+    reserved_.clear();
+    // A folder that takes no new file: an existing file may still be
+    // rewritten in place, if this user may write it.
+    platform::RegularFile existing;
+    if (created == platform::OpenStatus::kDenied && kind == PathKind::Regular &&
+        existing.Open(native_, platform::RegularFile::Mode::kReadWrite, true) == platform::OpenStatus::kOk)
+        return;
+    throw InputError(path + ": cannot create the file: " + why);
 }
 
 OutputFile::~OutputFile() {
-    if (committed_) return;
-    Close();
-    RemoveRegularFile(temporary_);
+    if (!committed_) Discard();
 }
 
-void OutputFile::Close() {
-    if (handle_ == -1) return;
-#if defined(_WIN32)
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
-#else
-    close(static_cast<int>(handle_));
-#endif
-    handle_ = -1;
+void OutputFile::Discard() {
+    file_.Close();
+    if (!reserved_.empty()) platform::RemoveFileAt(reserved_);
+    reserved_.clear();
 }
 
-void OutputFile::Write(const std::string& bytes) {
-    std::size_t done = 0;
-    bool ok = true;
-#if defined(_WIN32)
-    HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    while (ok && done < bytes.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0;
-        done += written;
-    }
-    ok = ok && FlushFileBuffers(file) != 0;
-#else
-    const int fd = static_cast<int>(handle_);
-    while (ok && done < bytes.size()) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) done += static_cast<std::size_t>(written);
-    }
-    if (ok && keepMode_) ok = fchmod(fd, static_cast<mode_t>(mode_)) == 0;
-    ok = ok && fsync(fd) == 0;
-#endif
-    if (!ok) throw InputError(path_ + ": cannot write the file: " + LastErrorText());
-}
-
-void OutputFile::RenameOverTarget() {
-    const PathKind kind = KindOfPath(path_);
-    if (kind != PathKind::Missing && kind != PathKind::Regular) throw InputError(path_ + ": " + KindProblem(kind));
-#if defined(_WIN32)
-    const BOOL moved = MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) throw InputError(path_ + ": cannot replace the file: " + LastErrorText());
-#else
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-        throw InputError(path_ + ": cannot replace the file: " + LastErrorText());
-#endif
-    committed_ = true;
+void OutputFile::Fill(const std::string& bytes) {
+    if (reserved_.empty()) throw InputError(path_ + ": cannot create the file: the folder takes no new file");
+    WriteWhole(file_, bytes, path_);
+    if (!file_.Close()) throw InputError(path_ + ": cannot write the file: " + LastErrorText());
 }
 
 void OutputFile::Commit(const std::string& bytes) {
-    Write(bytes);
-    Close();
-    RenameOverTarget();
+    const PathKind kind = KindOfPath(path_);
+    if (kind != PathKind::Missing && kind != PathKind::Regular) throw InputError(path_ + ": " + KindProblem(kind));
+    if (kind == PathKind::Missing && !reserved_.empty()) {
+        Fill(bytes);
+        if (CommitAsNew()) return;  // else someone made the file meanwhile: it is replaced as any other
+    }
+    Discard();
+    const platform::RewriteReport report =
+        platform::RewriteFileDurably(native_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (report.status != platform::RewriteStatus::kOk) throw InputError(path_ + ": " + RewriteProblem(report.status));
+    committed_ = true;
 }
 
 bool OutputFile::CommitAsNew() {
-    Close();
-#if defined(_WIN32)
-    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
-    if (!MoveFileExW(Wide(temporary_).c_str(), Wide(path_).c_str(), MOVEFILE_WRITE_THROUGH)) {
-        if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return false;
-        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    }
-#else
-    // link() refuses an existing name, so a file another process just made
-    // is never replaced.
-    if (link(temporary_.c_str(), path_.c_str()) == 0) {
-        unlink(temporary_.c_str());
-    } else if (errno == EEXIST) {
-        return false;
-    } else if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) && KindOfPath(path_) == PathKind::Missing) {
+    file_.Close();
+    // A file another process just made under the name is never replaced.
+    bool taken = false;
+    if (!platform::MoveToFreeName(reserved_, native_, &taken)) {
+        if (taken) return false;
+        const std::string why = LastErrorText();
+#if !defined(_WIN32)
         // A file system without hard links: checked, then renamed.
-        if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
-            throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    } else {
-        throw InputError(path_ + ": cannot create the file: " + LastErrorText());
-    }
+        const bool noLinks = errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
+        if (!noLinks || KindOfPath(path_) != PathKind::Missing || std::rename(reserved_.c_str(), native_.c_str()) != 0)
 #endif
+            throw InputError(path_ + ": cannot create the file: " + why);
+    }
+    platform::FlushFolder(platform::FolderOf(native_));
+    reserved_.clear();
     committed_ = true;
     return true;
 }
 
-void OutputFile::Retarget(const std::string& path) { path_ = path; }
-
-void OutputFile::Fill(const std::string& bytes) {
-    Write(bytes);
-    Close();
+void OutputFile::Retarget(const std::string& path) {
+    path_ = path;
+    native_ = NativePathOf(path);
 }
 
-void OutputFile::CommitAsIs() {
-    Close();
-#if !defined(_WIN32)
-    if (keepMode_) chmod(temporary_.c_str(), static_cast<mode_t>(mode_));
-#endif
-    RenameOverTarget();
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, Links links) {
+    return ReadOpen(OpenForReading(path, links), path, maxBytes);
 }
 
-namespace {
-
-[[noreturn]] void NotARegularFile(const std::string& path, bool folder) {
-    throw InputError(path + (folder ? ": is a folder, not a regular file" : ": is not a regular file"));
-}
-
-// Closes the file being read on every way out, an exception among them.
-class ReadHandle {
-public:
-#if defined(_WIN32)
-    explicit ReadHandle(HANDLE handle) : handle_(handle) {}
-    ~ReadHandle() { CloseHandle(handle_); }
-#else
-    explicit ReadHandle(int fd) : handle_(fd) {}
-    ~ReadHandle() { close(handle_); }
-#endif
-    ReadHandle(const ReadHandle&) = delete;
-    ReadHandle& operator=(const ReadHandle&) = delete;
-
-private:
-#if defined(_WIN32)
-    HANDLE handle_;
-#else
-    int handle_;
-#endif
-};
-
-void AppendBounded(std::string& bytes, const char* chunk, std::size_t got, const std::string& path,
-                   std::size_t maxBytes) {
-    if (got > maxBytes - bytes.size())
+std::string ReadPrivateFile(const std::string& path, std::size_t maxBytes) {
+    const platform::RegularFile file = OpenForReading(path, Links::Refuse);
+    if (!file.OwnedByMeAndPrivate())
+        throw InputError(path + ": is not the user's own private file (another owner, writable by others, or a "
+                                "second name); kelvctl does not trust it");
+    uint64_t size = 0;
+    if (file.SizeAtOpen(&size) && size > maxBytes)
         throw InputError(path + ": larger than " + std::to_string(maxBytes) + " bytes");
-    bytes.append(chunk, got);
-}
-
-}  // namespace
-
-// Read in chunks to the end, whatever size the file reports: the EDID files
-// of /sys give 0 or 4096 as their size and hold 128 bytes or more.
-std::string ReadRegularFile(const std::string& path, std::size_t maxBytes) {
-    std::string bytes;
-    char chunk[65536];
-#if defined(_WIN32)
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (KindOfPath(path) == PathKind::Directory) NotARegularFile(path, true);
-        throw InputError(path + ": cannot open the file for reading: " + LastErrorText());
-    }
-    const ReadHandle closer(file);
-    if (GetFileType(file) != FILE_TYPE_DISK) NotARegularFile(path, false);
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file, chunk, sizeof(chunk), &got, nullptr))
-            throw InputError(path + ": read error: " + LastErrorText());
-        if (got == 0) break;
-        AppendBounded(bytes, chunk, got, path, maxBytes);
-    }
-#else
-    // O_NONBLOCK: a pipe or device named by mistake is refused, not waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw InputError(path + ": cannot open the file for reading: " + LastErrorText());
-    const ReadHandle closer(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) NotARegularFile(path, S_ISDIR(info.st_mode));
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof(chunk));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw InputError(path + ": read error: " + LastErrorText());
-        if (got == 0) break;
-        AppendBounded(bytes, chunk, static_cast<std::size_t>(got), path, maxBytes);
-    }
-#endif
-    return bytes;
+    return ReadOpen(file, path, maxBytes);
 }
 
 void CreatePrivateFolder(const std::string& path) {
-    if (KindOfPath(path) == PathKind::Missing) {
-#if defined(_WIN32)
-        UserOnlySecurity userOnly;
-        const bool made = CreateDirectoryW(Wide(path).c_str(), userOnly.get()) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
-#else
-        const bool made = mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-#endif
-        if (!made) throw InputError(path + ": cannot create the folder: " + LastErrorText());
-    }
-    // Checked after creating too: someone may have put a link there meanwhile.
-    if (KindOfPath(path) != PathKind::Directory)
-        throw InputError(path + ": exists and is not a folder of its own (a file or a link); kelvctl does not write through it");
+    if (!Usable(path, platform::PrivateFolder(NativePathOf(path), true)))
+        throw InputError(path + ": cannot create the folder: " + LastErrorText());
+}
+
+bool PrivateFolderExists(const std::string& path) {
+    return Usable(path, platform::PrivateFolder(NativePathOf(path), false));
+}
+
+bool UsersOwnFolderExists(const std::string& path) {
+    return Usable(path, platform::UsersOwnFolder(NativePathOf(path)));
 }
 
 void CreateUserFolders(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(fs::u8path(path), error)) return;  // a link to a folder is the user's own
+    if (UsersOwnFolderExists(path)) return;  // a link to a folder is the user's own
     const std::string parent = FolderOf(path);
-    if (parent != path && parent != ".") CreateUserFolders(parent);
+    if (parent != path && parent != ".") {
+        std::error_code error;
+        if (!fs::is_directory(fs::path(parent), error)) CreateUserFolders(parent);
+    }
     CreatePrivateFolder(path);
 }
 
 void RefuseSpecialFile(const std::string& path) {
 #if defined(_WIN32)
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(NativePathOf(path).c_str());
     const bool special = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
 #else
     struct stat info;
@@ -387,18 +301,28 @@ void RefuseSpecialFile(const std::string& path) {
 }
 
 bool RemoveRegularFile(const std::string& path) {
-    if (KindOfPath(path) != PathKind::Regular) return false;
-#if defined(_WIN32)
-    return DeleteFileW(Wide(path).c_str()) != 0;
-#else
-    return unlink(path.c_str()) == 0;
-#endif
+    return KindOfPath(path) == PathKind::Regular && platform::RemoveFileAt(NativePathOf(path));
 }
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::u8path(path), error);
     return error ? path : absolute.lexically_normal().u8string();
+}
+
+std::string RewriteProblem(platform::RewriteStatus status) {
+    switch (status) {
+        case platform::RewriteStatus::kOk: return "written";
+        case platform::RewriteStatus::kTempCreate:
+            return "cannot write the file: neither a temporary file beside it nor a journal could be created";
+        case platform::RewriteStatus::kTempWrite:
+            return "cannot write the file: writing its new bytes failed (is the disk full?); it is unchanged";
+        case platform::RewriteStatus::kBusy:
+            return "cannot write the file: another edit of it is at work (its journal is live); try again once it has "
+                   "ended";
+        case platform::RewriteStatus::kReplace: break;
+    }
+    return "cannot replace the file: it may not be written or replaced by this user; it is unchanged";
 }
 
 }  // namespace kelvctl

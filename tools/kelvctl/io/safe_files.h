@@ -1,11 +1,17 @@
-// Files kelvctl writes: checked before any library call, written to a
-// temporary file beside the target and renamed over it, never through a
-// link, never over a directory; nothing is deleted first.
+// What kelvctl adds to the platform's file layer (platform/): outputs
+// reserved before any library call, so that a bad path is reported before
+// anything else happens, and the messages that name the file. Reading a
+// regular file without blocking, the durable replace that keeps a file's
+// metadata (in place behind a journal where a replace cannot keep it), and
+// the checks of private folders are the platform's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/durable_replace.h"
+#include "platform/regular_file.h"
 
 namespace kelvctl {
 
@@ -18,14 +24,18 @@ PathKind KindOfPath(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
+// The platform's form of a path kelvctl was given; InputError when it has none.
+kelvapi::platform::NativePath NativePathOf(const std::string& path);
+
 enum class Privacy { Shared, UserOnly };
 
 // An output file reserved before the work that produces it: the constructor
-// checks the target (missing or a regular file, in an existing folder) and
-// creates the temporary file beside it, so that a bad path is reported
-// before anything else happens. Commit replaces the target; without a
-// commit the temporary file is removed and the target left as it was.
-// Throws InputError naming the file.
+// checks the target (missing or a regular file, in an existing folder, not
+// a link) and creates a temporary file beside it, so that a bad path is
+// reported first. Commit writes the target: a new file is the temporary one
+// filled and given the name; an existing one is rewritten by the platform,
+// keeping its metadata. Without a commit the temporary file is removed and
+// the target left as it was. Throws InputError naming the file.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path, Privacy privacy = Privacy::Shared);
@@ -34,53 +44,58 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const std::string& path() const { return path_; }
-    // The temporary file, which a caller may hand to someone else to fill
-    // (the library editing a copy) before committing it as it is.
-    const std::string& temporaryPath() const { return temporary_; }
 
     void Commit(const std::string& bytes);
-    // After Fill: renames the temporary file to the target only when no
-    // file of that name exists; false when one does (the temporary file is
+    // Writes the bytes into the reserved file without naming it yet.
+    void Fill(const std::string& bytes);
+    // After Fill: gives the reserved file the target's name only when no
+    // file of that name exists; false when one does (the reserved file is
     // kept for another try after Retarget).
     bool CommitAsNew();
     // Points a reserved file at another target in the same folder.
     void Retarget(const std::string& path);
-    // Writes and closes the temporary file without renaming it.
-    void Fill(const std::string& bytes);
-    // Renames the temporary file as it now is over the target.
-    void CommitAsIs();
 
 private:
-    void Write(const std::string& bytes);
-    void Close();
-    void RenameOverTarget();
+    void Discard();
 
     std::string path_;
-    std::string temporary_;
-    intptr_t handle_ = -1;  // a file descriptor, or a Windows HANDLE
+    kelvapi::platform::NativePath native_;
+    kelvapi::platform::NativePath reserved_;  // empty when the folder refused one
+    kelvapi::platform::RegularFile file_;
     bool committed_ = false;
-    bool keepMode_ = false;
-    unsigned mode_ = 0;
 };
 
 // The most ReadRegularFile reads unless told otherwise; every file kelvctl
 // reads (profiles, logs, panels, saved ramps) is far smaller.
 constexpr std::size_t kMaxRegularFileBytes = std::size_t(1) << 30;
 
-// The bytes of a regular file (a link is followed), read to its end whatever
-// size it reports; InputError for a missing file, a folder, a device or a
-// pipe, which is refused without waiting on it, and for a file of more than
-// maxBytes.
-std::string ReadRegularFile(const std::string& path, std::size_t maxBytes = kMaxRegularFileBytes);
+enum class Links { Follow, Refuse };
 
-// Creates one folder readable by the user only (0700 on POSIX, a
-// protected access list for the user and SYSTEM on Windows); when it exists
-// it must be a folder itself, not a link. InputError when it cannot.
+// The bytes of a regular file, read to its end whatever size it reports;
+// InputError for a missing file, a folder, a device or a pipe, which is
+// refused without waiting on it, and for a file of more than maxBytes. A
+// file the user names is reached through links; kelvctl's own state never.
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes = kMaxRegularFileBytes,
+                            Links links = Links::Follow);
+
+// The same for a file of kelvctl's own private state (a backup, its record):
+// never through a link, and only when it is the user's own, writable by no
+// one else and has a single name. InputError otherwise.
+std::string ReadPrivateFile(const std::string& path, std::size_t maxBytes);
+
+// Creates one folder readable by the user only where it is missing, then
+// checks it is a real folder (not a link), the user's own and writable by
+// no one else. InputError when it is not.
 void CreatePrivateFolder(const std::string& path);
+// The same checks without creating it; false when it does not exist.
+bool PrivateFolderExists(const std::string& path);
 
 // Creates a folder the user names (and its parents) where missing, user-only;
-// links on the way are the user's own and are followed.
+// links on the way are the user's own and are followed, but the folder
+// reached must be the user's and not writable by others.
 void CreateUserFolders(const std::string& path);
+// Those checks alone; false when it does not exist.
+bool UsersOwnFolderExists(const std::string& path);
 
 // Throws InputError when the path (a link followed) names a pipe, a device
 // or a socket, which opening for reading could wait on for ever. A missing
@@ -92,5 +107,8 @@ bool RemoveRegularFile(const std::string& path);
 
 // The absolute form of a path (no link resolved), for keys and messages.
 std::string AbsolutePath(const std::string& path);
+
+// Why the platform's rewrite of a file failed, for a message after its name.
+std::string RewriteProblem(kelvapi::platform::RewriteStatus status);
 
 }  // namespace kelvctl

@@ -7,9 +7,12 @@
 #include <filesystem>
 
 #include "icc/md5.h"
-#include "tools/kelvctl/panel/panel.h"
+#include "platform/durable_replace.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/io/utf8.h"
+#include "tools/kelvctl/panel/panel.h"
+#include "tools/kelvctl/profile/icc_reader.h"
+#include "tools/kelvctl/profile/profile_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +21,12 @@ namespace kelvctl {
 namespace {
 
 const char kPathNote[] = "profile-path.txt";
+// Beside "000042-20261231T101500Z.icc": "000042-20261231T101500Z.digest".
+const char kBackupSuffix[] = ".icc";
+const char kRecordSuffix[] = ".digest";
+const char kBackupDigestKey[] = "backup-md5 ";
+const char kEditedDigestKey[] = "edited-md5 ";
+constexpr std::size_t kMaxRecordBytes = 4096;
 
 std::string Environment(const char* name) { return EnvironmentUtf8(name); }
 
@@ -113,10 +122,103 @@ std::string BackupRoot() {
 
 std::string BackupFolder(const std::string& profile) { return Join(BackupRoot(), ProfileKey(profile)); }
 
+namespace {
+
+// Every folder from the user's base down to the profile's own, checked (and
+// made where missing when `create` is set); false when one is missing.
+bool StoreFoldersAreSafe(const std::string& profile, bool create) {
+    // The user's own base may be reached through links; the store's folders
+    // are kelvctl's and must be real folders.
+    std::string level = StoreBase();
+    if (create) CreateUserFolders(level);
+    else if (!UsersOwnFolderExists(level)) return false;
+    for (const char* name : kStoreLevels) {
+        level = Join(level, name);
+        if (create) CreatePrivateFolder(level);
+        else if (!PrivateFolderExists(level)) return false;
+    }
+    const std::string folder = BackupFolder(profile);
+    if (create) CreatePrivateFolder(folder);
+    return create || PrivateFolderExists(folder);
+}
+
+std::string RecordOf(const BackupEntry& entry) {
+    return entry.file.substr(0, entry.file.size() - (sizeof(kBackupSuffix) - 1)) + kRecordSuffix;
+}
+
+std::string DigestOf(const std::string& bytes) {
+    return kelvapi::icc::HexText(kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+struct BackupRecord {
+    std::string backupDigest;  // of the backup's bytes, when it was stored
+    std::string editedDigest;  // of what the edit after it left; empty when unknown
+};
+
+void WriteRecord(const BackupEntry& entry, const BackupRecord& record) {
+    std::string text = kBackupDigestKey + record.backupDigest + "\n";
+    if (!record.editedDigest.empty()) text += kEditedDigestKey + record.editedDigest + "\n";
+    OutputFile(RecordOf(entry), Privacy::UserOnly).Commit(text);
+}
+
+// The record of a backup; empty fields when it has none (a backup kept
+// before kelvctl recorded digests).
+BackupRecord ReadRecord(const BackupEntry& entry) {
+    BackupRecord record;
+    const std::string path = RecordOf(entry);
+    if (KindOfPath(path) == PathKind::Missing) return record;
+    const std::string text = ReadPrivateFile(path, kMaxRecordBytes);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(kBackupDigestKey, 0) == 0) record.backupDigest = line.substr(sizeof(kBackupDigestKey) - 1);
+        if (line.rfind(kEditedDigestKey, 0) == 0) record.editedDigest = line.substr(sizeof(kEditedDigestKey) - 1);
+        start = end + 1;
+    }
+    return record;
+}
+
+// Why the bytes are not a whole ICC profile; empty when they are one. A tag
+// entry pointing past the end is no reason: real profiles have them, and
+// the backup is what the user had.
+std::string ProfileProblem(const std::string& bytes, const std::string& source) {
+    try {
+        const IccProfile profile = ReadIccProfile(bytes, source);
+        if (profile.declaredSize != bytes.size())
+            return "its header declares " + std::to_string(profile.declaredSize) + " bytes but it has " +
+                   std::to_string(bytes.size());
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    return std::string();
+}
+
+// The bytes of a backup, only when they are a whole profile and the ones
+// that were stored.
+std::string VerifiedBackup(const BackupEntry& entry, bool force) {
+    const std::string bytes = ReadPrivateFile(entry.file, kMaxBackupBytes);
+    const std::string problem = ProfileProblem(bytes, entry.file);
+    if (!problem.empty())
+        throw InputError(entry.file + ": this backup is not a whole ICC profile (" + problem +
+                         "); kelvctl does not restore it");
+    const BackupRecord record = ReadRecord(entry);
+    if (record.backupDigest.empty() && !force)
+        throw InputError(entry.file + ": this backup has no record of its digest (an older kelvctl kept it), so it "
+                                      "cannot be told from one changed since; --force restores it all the same");
+    if (!record.backupDigest.empty() && record.backupDigest != DigestOf(bytes))
+        throw InputError(entry.file + ": this backup is not the bytes kelvctl stored (its MD5 differs from the one "
+                                      "recorded then); kelvctl does not restore it");
+    return bytes;
+}
+
+}  // namespace
+
 std::vector<BackupEntry> ListBackups(const std::string& profile) {
     const std::string folder = BackupFolder(profile);
     std::vector<BackupEntry> entries;
-    if (KindOfPath(folder) != PathKind::Directory) return entries;
+    if (!StoreFoldersAreSafe(profile, false)) return entries;
     std::error_code error;
     for (const fs::directory_entry& item : fs::directory_iterator(fs::u8path(folder), error)) {
         const std::string name = item.path().filename().u8string();
@@ -136,13 +238,11 @@ std::vector<BackupEntry> ListBackups(const std::string& profile) {
 }
 
 BackupEntry SaveBackup(const std::string& profile, const std::string& bytes) {
+    if (bytes.size() > kMaxBackupBytes)
+        throw InputError(profile + ": larger than the " + std::to_string(kMaxBackupBytes) +
+                         " bytes kelvctl keeps as a backup (use --no-backup)");
+    StoreFoldersAreSafe(profile, true);
     const std::string folder = BackupFolder(profile);
-    // The user's own base may be reached through links; the store's folders
-    // are kelvctl's and must be real folders.
-    std::string level = StoreBase();
-    CreateUserFolders(level);
-    for (const char* name : kStoreLevels) CreatePrivateFolder(level = Join(level, name));
-    CreatePrivateFolder(folder);
     const std::string note = Join(folder, kPathNote);
     if (KindOfPath(note) == PathKind::Missing) OutputFile(note, Privacy::UserOnly).Commit(AbsolutePath(profile) + "\n");
     const std::vector<BackupEntry> existing = ListBackups(profile);
@@ -156,18 +256,31 @@ BackupEntry SaveBackup(const std::string& profile, const std::string& bytes) {
         if (entry.number > 999999) break;
         char number[16];
         std::snprintf(number, sizeof(number), "%06d", entry.number);
-        const std::string name = std::string(number) + "-" + UtcStamp(true) + ".icc";
+        const std::string name = std::string(number) + "-" + UtcStamp(true) + kBackupSuffix;
         entry.file = Join(folder, name);
         entry.created = StampFromName(name);
         file.Retarget(entry.file);
-        if (file.CommitAsNew()) return entry;
+        if (!file.CommitAsNew()) continue;
+        WriteRecord(entry, {DigestOf(bytes), std::string()});
+        return entry;
     }
     throw InputError(folder + ": no free backup number; remove old backups");
 }
 
-void DropBackup(const BackupEntry& entry) { RemoveRegularFile(entry.file); }
+void RecordEditResult(const BackupEntry& entry, const std::string& after) {
+    BackupRecord record = ReadRecord(entry);
+    record.editedDigest = DigestOf(after);
+    WriteRecord(entry, record);
+}
 
-UndoResult Undo(const std::string& profile, int steps) {
+void DropBackup(const BackupEntry& entry) {
+    RemoveRegularFile(entry.file);
+    RemoveRegularFile(RecordOf(entry));
+}
+
+UndoResult Undo(const std::string& profile, int steps, bool force) {
+    const ProfileLock lock(profile);
+    RecoverInterruptedEdit(profile);
     const std::vector<BackupEntry> entries = ListBackups(profile);
     if (entries.empty()) throw InputError(NoBackupExplanation(profile));
     if (steps < 1 || static_cast<std::size_t>(steps) > entries.size())
@@ -177,8 +290,28 @@ UndoResult Undo(const std::string& profile, int steps) {
     UndoResult result;
     const std::size_t first = entries.size() - static_cast<std::size_t>(steps);
     result.restored = entries[first];
-    const std::string bytes = ReadRegularFile(result.restored.file);
-    OutputFile(profile).Commit(bytes);
+    const std::string bytes = VerifiedBackup(result.restored, force);
+
+    // What the profile holds now must be what kelvctl's last edit left:
+    // anything else is someone's newer work, which an undo would throw away.
+    std::optional<std::string> current;
+    if (KindOfPath(profile) != PathKind::Missing) current = ReadRegularFile(profile);
+    const std::string lastEdit = ReadRecord(entries.back()).editedDigest;
+    const bool asLeft = current && !lastEdit.empty() && DigestOf(*current) == lastEdit;
+    if (!asLeft && current && !force)
+        throw InputError(profile + ": the profile is not what kelvctl's last edit of it left (another program, or an "
+                                   "edit with --no-backup, changed it since); undo would lose that. --force restores "
+                                   "the backup all the same and keeps the current bytes as a backup first");
+    if (!asLeft && current) {
+        result.keptCurrent = SaveBackup(profile, *current);
+        // Undoing the undo puts these bytes back: the "edit" they precede is this restore.
+        RecordEditResult(*result.keptCurrent, bytes);
+    }
+
+    const kelvapi::platform::RewriteReport report = kelvapi::platform::RewriteFileDurably(
+        NativePathOf(profile), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (report.status != kelvapi::platform::RewriteStatus::kOk)
+        throw InputError(profile + ": " + RewriteProblem(report.status));
     // Only once the profile holds the old bytes are the backups it went past removed.
     for (std::size_t i = first; i < entries.size(); ++i) DropBackup(entries[i]);
     result.consumed = steps;

@@ -39,6 +39,12 @@ public:
     // nothing, works out the dry run's difference.
     void Finish(int32_t status);
 
+    // The summary's line on the profile: what the edit left in it, or, for
+    // --out and --dry-run, that it is unchanged and what the copy carries.
+    // `carried` names what the edit adds ("the sRGB MHC2 matrix"); empty
+    // when the call failed.
+    std::string ProfileLine(const std::string& carried) const;
+
     // Lines for the summary, and the same as a JSON member "edit".
     std::string Report() const;
     void WriteJson(Json& json) const;
@@ -49,7 +55,7 @@ private:
     std::optional<std::string> before_;  // the profile's bytes, when it could be read
     std::unique_ptr<OutputFile> copy_;
     std::optional<BackupEntry> backup_;
-    std::string dryRunFolder_;
+    std::string scratchFolder_;  // the temporary copy's folder (--out, --dry-run)
     std::string diffText_;
     Json diffJson_;  // null until a dry run has its difference
     bool copyWritten_ = false;
