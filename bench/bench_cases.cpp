@@ -120,6 +120,13 @@ BenchContext::BenchContext()
         sample.source = kelvapi::test::HostPathOf(spec.path);
         sample.bytes = kelvapi::test::ReadFileBytes(sample.source);
         if (sample.bytes.empty()) throw std::runtime_error("sample profile missing: " + sample.source);
+        // The gamut edit is made on RGB profiles only: a Lab sample is
+        // marked RGB (same size, same tags), and copied from there.
+        if (sample.bytes.compare(16, 4, "RGB ") != 0) {
+            sample.bytes.replace(16, 4, "RGB ");
+            sample.source = workFolder_ + sample.label + "-source.icc";
+            kelvapi::test::WriteFileBytes(sample.source, sample.bytes);
+        }
         sample.hasProfileId = HasProfileId(sample.bytes);
         sample.work = workFolder_ + sample.label + ".icc";
         profiles_.push_back(sample);

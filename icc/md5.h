@@ -10,6 +10,8 @@ namespace kelvapi::icc {
 
 using Md5Digest = std::array<uint8_t, 16>;
 
+// Whole 64-byte blocks are hashed straight from the caller's buffer; only a
+// block split across two Update calls is gathered in `pending_`.
 class Md5 {
 public:
     Md5();
@@ -17,8 +19,6 @@ public:
     Md5Digest Finish();
 
 private:
-    void Block(const uint8_t* block);
-
     uint32_t state_[4];
     uint64_t length_ = 0;  // bytes seen so far
     uint8_t pending_[64];

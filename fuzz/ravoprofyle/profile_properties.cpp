@@ -41,15 +41,25 @@ void CheckTagsInBounds(const uint8_t* file, std::size_t size, const IccProfile& 
     const uint32_t declared = BigEndian32(file);
     Check(declared <= size && profile.bytes.size() == declared, "the profile is not cut to its declared size");
     const uint32_t count = BigEndian32(file + 128);
-    Check(profile.tags.size() == count, "the tag list does not hold the declared count");
+    Check(profile.tags.size() + profile.droppedTags.size() == count,
+          "the kept and dropped tags do not hold the declared count");
     const uint64_t tableEnd = 132 + uint64_t{count} * 12;
+    // The file's table in order: each entry is the next kept one when its
+    // data lies inside the profile, the next dropped one when it runs past.
+    std::size_t kept = 0;
+    std::size_t dropped = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint8_t* entry = file + 132 + i * 12;
-        const TagEntry& tag = profile.tags[i];
-        Check(tag.signature == BigEndian32(entry) && tag.offset == BigEndian32(entry + 4) &&
-                  tag.size == BigEndian32(entry + 8),
+        const uint32_t offset = BigEndian32(entry + 4);
+        const uint32_t length = BigEndian32(entry + 8);
+        Check(offset >= tableEnd, "a tag over the header or the table was accepted");
+        const bool inside = uint64_t{offset} + length <= declared;
+        const std::vector<TagEntry>& list = inside ? profile.tags : profile.droppedTags;
+        std::size_t& next = inside ? kept : dropped;
+        Check(next < list.size(), "a tag entry is missing from its list");
+        const TagEntry& tag = list[next++];
+        Check(tag.signature == BigEndian32(entry) && tag.offset == offset && tag.size == length,
               "a tag entry differs from the file's table");
-        Check(tag.offset >= tableEnd && uint64_t{tag.offset} + tag.size <= declared, "a tag lies outside the profile");
     }
 }
 

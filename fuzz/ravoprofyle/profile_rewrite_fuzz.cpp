@@ -84,12 +84,20 @@ Status ExpectedTag(const Request& request, const IccProfile& profile, TagReplace
                                                             : EncodeTextDescription(text)};
         return kOk;
     }
-    const LuminanceRange luminance = ReadLuminanceRange(profile);
+    if (profile.ColourSpace() != FourCC("RGB ")) return kErrNotRgb;
     Mhc2Values values{};
     std::memcpy(values.matrix, request.matrix.m, sizeof(values.matrix));
+    tag->signature = FourCC("MHC2");
+    // A readable MHC2 tag already there gets only the new matrix.
+    const TagEntry* existing = profile.Find(FourCC("MHC2"));
+    std::size_t matrixAt = 0;
+    if (existing != nullptr &&
+        LocateMhc2Matrix(profile.bytes.data() + existing->offset, existing->size, &matrixAt))
+        return ReplaceMhc2Matrix(profile.bytes.data() + existing->offset, existing->size, matrixAt, values.matrix,
+                                 &tag->data);
+    const LuminanceRange luminance = ReadLuminanceRange(profile);
     values.minLuminance = luminance.minimum;
     values.peakLuminance = luminance.peak;
-    tag->signature = FourCC("MHC2");
     return EncodeMhc2(values, &tag->data);
 }
 

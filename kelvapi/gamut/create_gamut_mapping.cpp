@@ -7,6 +7,7 @@
 #include "kelvapi/bridge/library_set.h"
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
+#include "kelvapi/gamut/dropped_tags.h"
 #include "kelvapi/gamut/mhc2_stage.h"
 #include "kelvapi/gamut/profile_guard.h"
 #include "kelvapi.h"
@@ -57,8 +58,10 @@ int32_t CreateGamutMappingBody(const double* primariesXYZ, const char* icmPath, 
             return held;
         }
     }
+    const TagsPastTheEnd pastTheEnd = FindTagsPastTheEnd(icmPath);
     WriteLog("Call AddMHC2tag...\n");
     const int32_t status = AddMHC2tag(kDirectEntryMode, block.get(), &settings, matrixOut);
+    if (status == STATUS_OK) LogDroppedTags(pastTheEnd);
     WriteLog("Success!\n");
 
     UnloadColorLibraries();

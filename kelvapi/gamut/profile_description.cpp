@@ -3,6 +3,7 @@
 #include "kelvapi/bridge/library_set.h"
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
+#include "kelvapi/gamut/dropped_tags.h"
 
 namespace kelvapi {
 
@@ -47,9 +48,12 @@ int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings) {
     LogF("Description: %s\n", description.c_str());
 
     const ChangeDescriptionFn changeDescription = LookUpChangeDescription();
+    // The stage's first edit: the one that drops the entries past the end.
+    const TagsPastTheEnd pastTheEnd = changeDescription != nullptr ? FindTagsPastTheEnd(path) : TagsPastTheEnd();
     const int32_t status =
         changeDescription != nullptr ? changeDescription(path, description.c_str()) : ERR_LIBRARY_UNAVAILABLE;
     LogF("changeDescription() return with error code %d\n", status);
+    if (status == STATUS_OK) LogDroppedTags(pastTheEnd);
     return status;
 }
 

@@ -45,6 +45,23 @@ int32_t Guarded(Operation operation) {
     }
 }
 
+// The MHC2 tag the edit writes. A profile that has one keeps its
+// calibration: only the matrix changes, its LUTs and luminances stay. A new
+// tag gets identity LUTs and the luminances of the profile's own tags.
+Status EncodeMhc2For(const IccProfile& profile, Mhc2Values values, std::vector<uint8_t>* out) {
+    const TagEntry* existing = profile.Find(FourCC("MHC2"));
+    std::size_t matrixOffset = 0;
+    if (existing != nullptr) {
+        const uint8_t* data = profile.bytes.data() + existing->offset;
+        if (LocateMhc2Matrix(data, existing->size, &matrixOffset))
+            return ReplaceMhc2Matrix(data, existing->size, matrixOffset, values.matrix, out);
+    }
+    const LuminanceRange luminance = ReadLuminanceRange(profile);
+    values.minLuminance = luminance.minimum;
+    values.peakLuminance = luminance.peak;
+    return EncodeMhc2(values, out);
+}
+
 // Length of a C string, giving up just past `limit`.
 std::size_t BoundedLength(const char* text, std::size_t limit) {
     std::size_t n = 0;
@@ -86,11 +103,11 @@ RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL addMHC2(const char* path, const MHC2Matr
         Mhc2Values values{};
         std::memcpy(values.matrix, matrix->m, sizeof(values.matrix));
         return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
-            const LuminanceRange luminance = ReadLuminanceRange(profile);
-            values.minLuminance = luminance.minimum;
-            values.peakLuminance = luminance.peak;
+            // The matrix converts RGB: written into a CMYK, Gray or Lab
+            // profile it would describe colours that profile has not got.
+            if (profile.ColourSpace() != kelvapi::icc::kRgbColourSpace) return kErrNotRgb;
             std::vector<uint8_t> data;
-            const Status encoded = EncodeMhc2(values, &data);
+            const Status encoded = EncodeMhc2For(profile, values, &data);
             if (encoded != kOk) return encoded;
             replacements->push_back({FourCC("MHC2"), std::move(data)});
             return kOk;

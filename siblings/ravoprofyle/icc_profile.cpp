@@ -39,10 +39,19 @@ Status CheckHeader(const uint8_t* head, std::size_t headSize, uint64_t fileSize,
 }
 
 Status CheckTagEntry(const TagEntry& tag, const ProfileLayout& layout) {
-    // Data may not overlap header or table and must end inside the
-    // profile. Unaligned offsets and shared blocks are legal.
-    return icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kInside ? kOk
-                                                                                                   : kErrTagOutOfBounds;
+    // Data may not overlap header or table. Unaligned offsets and shared
+    // blocks are legal.
+    switch (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize)) {
+        case icc::TagPlacement::kInHeader:
+        case icc::TagPlacement::kInTagTable: return kErrTagOutOfBounds;
+        case icc::TagPlacement::kInside:
+        case icc::TagPlacement::kPastEnd: break;
+    }
+    return kOk;
+}
+
+bool LiesPastTheEnd(const TagEntry& tag, const ProfileLayout& layout) {
+    return icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd;
 }
 
 Status ParseProfile(ProfileBytes&& file, IccProfile* profile) {
@@ -51,17 +60,19 @@ Status ParseProfile(ProfileBytes&& file, IccProfile* profile) {
     if (header != kOk) return header;
 
     std::vector<TagEntry> tags;
+    std::vector<TagEntry> dropped;
     tags.reserve(layout.tagCount);
     for (uint32_t i = 0; i < layout.tagCount; ++i) {
         const TagEntry tag = TagEntryAt(file.data() + kFirstTagEntryOffset + std::size_t{i} * kTagEntrySize);
         const Status entry = CheckTagEntry(tag, layout);
         if (entry != kOk) return entry;
-        tags.push_back(tag);
+        (LiesPastTheEnd(tag, layout) ? dropped : tags).push_back(tag);
     }
 
     file.resize(layout.declaredSize);  // only ever shrinks: no new buffer
     profile->bytes = std::move(file);
     profile->tags = std::move(tags);
+    profile->droppedTags = std::move(dropped);
     return kOk;
 }
 

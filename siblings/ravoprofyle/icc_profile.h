@@ -33,6 +33,10 @@ using kelvapi::icc::TagEntryAt;
 struct IccProfile {
     ProfileBytes bytes;          // the profile, cut to its declared size
     std::vector<TagEntry> tags;  // in the order of the file's tag table
+    // Entries whose data runs past the end of the profile, in table order.
+    // They are not in `tags`: nothing can read their data, so an edit drops
+    // them (as Little CMS, colord and mutter do when they read such a file).
+    std::vector<TagEntry> droppedTags;
 
     uint8_t MajorVersion() const { return bytes[kelvapi::icc::kVersionOffset]; }
     uint32_t ColourSpace() const;
@@ -46,13 +50,16 @@ struct IccProfile {
 // The tag count is bounded only by what fits in the declared size.
 Status CheckHeader(const uint8_t* head, std::size_t headSize, uint64_t fileSize, ProfileLayout* layout);
 
-// One entry of the tag table: its data lies after the table and ends inside
-// the declared size.
+// One entry of the tag table: kErrTagOutOfBounds when its data starts inside
+// the header or the tag table, kOk otherwise, an entry whose data runs past
+// the declared size included (an edit drops it: LiesPastTheEnd).
 Status CheckTagEntry(const TagEntry& tag, const ProfileLayout& layout);
+bool LiesPastTheEnd(const TagEntry& tag, const ProfileLayout& layout);
 
 // Checks the structure of `file` and fills *profile, which takes over the
 // buffer. Bytes past the declared size are not part of the profile and are
-// dropped. On failure `file` is left as it was.
+// dropped, as are the entries whose data runs past it (into droppedTags).
+// On failure `file` is left as it was.
 Status ParseProfile(ProfileBytes&& file, IccProfile* profile);
 // The same on a copy of `file`.
 Status ParseProfile(const std::vector<uint8_t>& file, IccProfile* profile);

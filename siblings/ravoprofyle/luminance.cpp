@@ -25,7 +25,9 @@ LuminanceRange ReadLuminanceRange(const IccProfile& profile) {
     LuminanceRange range{0.0, kDefaultPeakLuminance};
     double y = 0.0;
     if (ReadXyzTagY(profile, FourCC("lumi"), &y) && y > 0.0) range.peak = y;
-    if (ReadXyzTagY(profile, FourCC("bkpt"), &y) && y >= 0.0 && y < 1.0) range.minimum = y * range.peak;
+    if (ReadXyzTagY(profile, FourCC("bkpt"), &y) && y >= 0.0 && y <= kMaxRelativeBlack) range.minimum = y * range.peak;
+    // A minimum near the peak would have the display crush every dark tone.
+    if (range.minimum > range.peak / 10.0) range.minimum = range.peak / 10.0;
     return range;
 }
 

@@ -32,7 +32,8 @@ extern "C" {
 #define RAVOPROFYLE_ERR_NOT_A_PROFILE         ((int32_t)0x52500020) /* shorter than header and tag count, or no 'acsp' signature */
 #define RAVOPROFYLE_ERR_TRUNCATED             ((int32_t)0x52500021) /* declared size larger than the file, or smaller than header and tag count */
 #define RAVOPROFYLE_ERR_TAG_TABLE             ((int32_t)0x52500022) /* the tag table runs past the end of the profile */
-#define RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS     ((int32_t)0x52500023) /* a tag's data lies outside the profile or over header and tag table */
+#define RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS     ((int32_t)0x52500023) /* a tag's data lies over header or tag table */
+#define RAVOPROFYLE_ERR_NOT_RGB               ((int32_t)0x52500024) /* addMHC2 on a profile whose data colour space is not RGB */
 /* The values to write */
 #define RAVOPROFYLE_ERR_DESCRIPTION_TOO_LONG  ((int32_t)0x52500030) /* description longer than 65,535 bytes */
 #define RAVOPROFYLE_ERR_VALUE_OUT_OF_RANGE    ((int32_t)0x52500031) /* a matrix element not finite or outside the s15Fixed16 range */

@@ -26,7 +26,8 @@ enum Status : int32_t {
     kErrNotAProfile = RAVOPROFYLE_ERR_NOT_A_PROFILE,        // shorter than header and tag count, or no 'acsp' signature
     kErrTruncated = RAVOPROFYLE_ERR_TRUNCATED,          // declared size larger than the file, or smaller than header and tag count
     kErrTagTable = RAVOPROFYLE_ERR_TAG_TABLE,           // the tag table runs past the end of the profile
-    kErrTagOutOfBounds = RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS,     // a tag's data lies outside the profile or over header and tag table
+    kErrTagOutOfBounds = RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS,     // a tag's data lies over header or tag table
+    kErrNotRgb = RAVOPROFYLE_ERR_NOT_RGB,                // an MHC2 tag asked for a profile whose data colour space is not RGB
 
     // The values to write
     kErrDescriptionTooLong = RAVOPROFYLE_ERR_DESCRIPTION_TOO_LONG, // description longer than 65,535 bytes

@@ -9,13 +9,28 @@
 namespace ravoprofyle {
 namespace {
 
+using kelvapi::icc::ByteReader;
 using kelvapi::icc::ByteWriter;
+using kelvapi::icc::FourCC;
+using kelvapi::icc::PutU32At;
 
 void PutUtf16BigEndian(ByteWriter* writer, const std::u16string& text) {
     for (char16_t unit : text) writer->U16(static_cast<uint16_t>(unit));
 }
 
 constexpr std::size_t kScriptCodeDescriptionSize = 67;
+
+// 'MHC2', reserved, N, minimum, peak, matrix offset, three LUT offsets.
+constexpr std::size_t kMhc2FixedPartSize = 36;
+constexpr std::size_t kMhc2MatrixSize = 48;
+constexpr std::size_t kMhc2MatrixOffsetField = 20;
+
+bool EncodeMatrix(const float (&values)[3][4], int32_t (&matrix)[12]) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!kelvapi::icc::EncodeS15Fixed16(values[r][c], &matrix[4 * r + c])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -57,9 +72,7 @@ std::vector<uint8_t> EncodeMultiLocalizedUnicode(const std::u16string& text) {
 
 Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out) {
     int32_t matrix[12];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (!kelvapi::icc::EncodeS15Fixed16(values.matrix[r][c], &matrix[4 * r + c])) return kErrValueOutOfRange;
+    if (!EncodeMatrix(values.matrix, matrix)) return kErrValueOutOfRange;
     int32_t minimum = 0;
     int32_t peak = 0;
     if (!kelvapi::icc::EncodeS15Fixed16(values.minLuminance, &minimum) || !kelvapi::icc::EncodeS15Fixed16(values.peakLuminance, &peak))
@@ -83,6 +96,28 @@ Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out) {
         writer.S32(0x10000);  // 1.0
     }
     *out = std::move(tag);
+    return kOk;
+}
+
+bool LocateMhc2Matrix(const uint8_t* tag, std::size_t size, std::size_t* matrixOffset) {
+    const ByteReader reader(tag, size);
+    uint32_t type = 0;
+    uint32_t offset = 0;
+    if (size < kMhc2FixedPartSize || !reader.U32(0, &type) || type != FourCC("MHC2") ||
+        !reader.U32(kMhc2MatrixOffsetField, &offset))
+        return false;
+    if (offset < kMhc2FixedPartSize || !reader.Contains(offset, kMhc2MatrixSize)) return false;
+    *matrixOffset = offset;
+    return true;
+}
+
+Status ReplaceMhc2Matrix(const uint8_t* tag, std::size_t size, std::size_t matrixOffset,
+                         const float (&matrix)[3][4], std::vector<uint8_t>* out) {
+    int32_t encoded[12];
+    if (!EncodeMatrix(matrix, encoded)) return kErrValueOutOfRange;
+    std::vector<uint8_t> data(tag, tag + size);
+    for (std::size_t i = 0; i < 12; ++i) PutU32At(&data, matrixOffset + 4 * i, static_cast<uint32_t>(encoded[i]));
+    *out = std::move(data);
     return kOk;
 }
 

@@ -2,6 +2,7 @@
 // bytes from its type signature on, without the padding to four bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,5 +35,17 @@ constexpr uint32_t kMhc2TagSize = 108 + 12 * kMhc2LutEntries;
 // The MHC2 tag with three identity LUTs. kErrValueOutOfRange when a value is
 // not finite or does not fit an s15Fixed16Number; *out is then untouched.
 Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out);
+
+// Where the 48 matrix bytes of the MHC2 tag data `tag` (`size` bytes from
+// the type signature on) lie. False for data this library cannot read as
+// MHC2: another type, shorter than the fixed part, or a matrix that starts
+// inside the fixed part or ends past the data.
+bool LocateMhc2Matrix(const uint8_t* tag, std::size_t size, std::size_t* matrixOffset);
+
+// A copy of the readable MHC2 tag data `tag` with only its matrix replaced:
+// the LUTs, whatever their size, the luminances and every other byte stay.
+// kErrValueOutOfRange as EncodeMhc2; *out is then untouched.
+Status ReplaceMhc2Matrix(const uint8_t* tag, std::size_t size, std::size_t matrixOffset,
+                         const float (&matrix)[3][4], std::vector<uint8_t>* out);
 
 }  // namespace ravoprofyle

@@ -37,7 +37,7 @@ check_folder(kelvapi/common kelvapi/common/ platform/ colorimetry/)
 check_folder(kelvapi/numerics kelvapi/numerics/ kelvapi/common/)
 check_folder(kelvapi/bridge kelvapi/bridge/ kelvapi/common/ platform/ siblings/ravolumora/ravolumora.h
              siblings/ravoprofyle/ravoprofyle.h siblings/ravochromat/ravochromat.h)
-check_folder(kelvapi/gamut kelvapi/gamut/ kelvapi/bridge/ kelvapi/numerics/ kelvapi/common/ platform/)
+check_folder(kelvapi/gamut kelvapi/gamut/ kelvapi/bridge/ kelvapi/numerics/ kelvapi/common/ platform/ icc/)
 check_folder(kelvapi/vendors kelvapi/vendors/ kelvapi/api/ramp_sequence.h kelvapi/api/plain_ramp_adapter.h kelvapi/bridge/ kelvapi/common/ platform/)
 check_folder(siblings/ravolumora siblings/ravolumora/ platform/ colorimetry/)
 check_folder(siblings/ravoprofyle siblings/ravoprofyle/ platform/ colorimetry/ icc/)

@@ -537,7 +537,6 @@ void AddProfileRows(std::vector<Row>& rows) {
         int32_t parser;
     } bodyDamage[] = {
         {"TruncatedTagTable", TruncatedTagTable, rp::kErrTagTable},
-        {"TagPastTheEnd", TagPastTheEnd, rp::kErrTagOutOfBounds},
         {"HugeTagCount", HugeTagCount, rp::kErrTagTable},
     };
     for (const auto& d : bodyDamage) {
@@ -570,6 +569,37 @@ void AddProfileRows(std::vector<Row>& rows) {
         r.content = d.content;
         rows.push_back(Expect(r, d.parser, {"LUM_addMHC2 with return code: " + Dec(d.parser) + "\n", "Free lib success!\n"},
                               Outcome::kIdentical));
+    }
+
+    // A tag whose data runs past the end holds nothing anyone can read: the
+    // profile is edited without that entry (no backup needed), and the log
+    // names it.
+    {
+        const std::string damaged = TagPastTheEnd();
+        const std::size_t last = 132 + 12 * static_cast<std::size_t>(FieldAt(damaged, 128) - 1);
+        char dropped[160];
+        std::snprintf(dropped, sizeof(dropped),
+                      "Tag 'cprt' (offset %u, %u bytes) lay past the end of the %u-byte profile: the edit dropped it\n",
+                      static_cast<unsigned>(FieldAt(damaged, last + 4)), static_cast<unsigned>(FieldAt(damaged, last + 8)),
+                      static_cast<unsigned>(FieldAt(damaged, 0)));
+        r = Make(Fn::kWin, "TagPastTheEndIsDroppedByTheEdit");
+        r.siblings = kReal;
+        r.content = TagPastTheEnd;
+        r.description = DescriptionOf(Fn::kWin);
+        r.mhc2 = 1;
+        rows.push_back(Expect(r, 0, {"changeDescription() return with error code 0\n", dropped, SuccessLastLine(Fn::kWin)},
+                              Outcome::kValidProfile));
+
+        r = Make(Fn::kCheckIcmHeader, "TagPastTheEnd");
+        r.content = TagPastTheEnd;
+        rows.push_back(Expect(r, 0, {kLogStaysEmpty}, Outcome::kIdentical));
+
+        r = Make(Fn::kCreateGamutMapping, "TagPastTheEnd");
+        r.siblings = kReal;
+        r.content = TagPastTheEnd;
+        r.mhc2 = 1;
+        rows.push_back(Expect(r, 0, {"LUM_addMHC2 with return code: 0\n", dropped, "Free lib success!\n"},
+                              Outcome::kValidProfile));
     }
 
     // A profile whose first tag points into the header: damaged, so the
@@ -714,7 +744,7 @@ void AddPathRows(std::vector<Row>& rows) {
     r = Make(Fn::kWin, "ReadOnlyRejectedProfileCannotBeDeleted");
     r.siblings = kReal;
     r.path = PathKind::kReadOnly;
-    r.content = TagPastTheEnd;
+    r.content = FirstTagInHeader;
     r.backup = true;
     rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_DELETE,
                           {"Error deleting file: {path}\n", "Delete ICM file failed: {path}\n",
@@ -724,7 +754,7 @@ void AddPathRows(std::vector<Row>& rows) {
     // touched.
     r = Make(Fn::kWin, "BackupIsNotARegularFile");
     r.siblings = kReal;
-    r.content = TagPastTheEnd;
+    r.content = FirstTagInHeader;
     r.backupIsFolder = true;
     rows.push_back(Expect(r, KELVAPI_ERR_PROFILE_RESTORE,
                           {"[CopyFileAndLowerPermission] Source file is not a regular file: {backup}",

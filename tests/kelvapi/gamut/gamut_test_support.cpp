@@ -31,6 +31,10 @@ std::string IccBytes(std::size_t length, uint32_t declaredSize, const char* sign
                                    static_cast<unsigned char>(declaredSize)};
     for (std::size_t i = 0; i < 4 && i < length; ++i) bytes[i] = static_cast<char>(size[i]);
     for (std::size_t i = 0; i < 4 && 36 + i < length; ++i) bytes[36 + i] = signature[i];
+    // An RGB display profile's class and colour space, which the MHC2 edit
+    // requires.
+    const char kClassAndSpace[] = "mntrRGB ";
+    for (std::size_t i = 0; i < 8 && 12 + i < length; ++i) bytes[12 + i] = kClassAndSpace[i];
     return bytes;
 }
 

@@ -262,14 +262,22 @@ TEST_P(RealProfileEdit, DescriptionAndMhc2ReadBackByIndependentReaders) {
     fs::copy_file(source, copy);
     const Bytes original = ReadBytes(copy);
     const bool v4 = original[8] >= 4;
+    // An MHC2 matrix converts RGB: a Lab, XYZ or Gray profile gets none and
+    // is left as the description edit made it.
+    const bool rgb = GetU32(original, 16) == Sig("RGB ");
+    const int32_t mhc2Status = rgb ? kOk : kErrNotRgb;
     const std::string text = std::string("Ravo_Panel_8086_Test_") + (v4 ? "DCIP3" : "sRGB");
 
     ASSERT_EQ(PreOpen(copy), 0);
     ASSERT_EQ(Describe(copy, "first, replaced by the second call"), 0);
     ASSERT_EQ(Describe(copy, text.c_str()), 0);
-    ASSERT_EQ(AddMhc2(copy, MHC2Matrix{}), 0);
-    ASSERT_EQ(AddMhc2(copy, kMatrix), 0);  // replaces the first one
+    const Bytes described = ReadBytes(copy);
+    ASSERT_EQ(AddMhc2(copy, MHC2Matrix{}), mhc2Status);
+    ASSERT_EQ(AddMhc2(copy, kMatrix), mhc2Status);  // replaces the first one's matrix
     ASSERT_EQ(PreOpen(copy), 0);
+    if (!rgb) {
+        EXPECT_EQ(ReadBytes(copy), described) << "a refused MHC2 edit changed the file";
+    }
 
     const Bytes edited = ReadBytes(copy);
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{copy.filename().string()}) << "temporary file left";
@@ -288,15 +296,17 @@ TEST_P(RealProfileEdit, DescriptionAndMhc2ReadBackByIndependentReaders) {
         EXPECT_LE(uint64_t{e.offset} + e.size, edited.size());
     }
     EXPECT_EQ(CountTags(after, Sig("desc")), 1);
-    EXPECT_EQ(CountTags(after, Sig("MHC2")), 1);
-    EXPECT_EQ(after.size(), before.size() + (CountTags(before, Sig("MHC2")) == 0 ? 1 : 0));
+    EXPECT_EQ(CountTags(after, Sig("MHC2")), rgb ? 1 : 0);
+    EXPECT_EQ(after.size(), before.size() + (rgb && CountTags(before, Sig("MHC2")) == 0 ? 1 : 0));
     for (const TableEntry& e : before) {
         if (e.signature == Sig("desc") || e.signature == Sig("MHC2")) continue;
         EXPECT_EQ(TagData(edited, e.signature), TagData(original, e.signature)) << "tag changed";
     }
     EXPECT_EQ(SharedGroups(after), SharedGroups(before)) << "shared data blocks no longer shared";
     // No lumi in these profiles and a zero black point at most: 0 and 80 cd/m2.
-    EXPECT_EQ(TagData(edited, Sig("MHC2")), ExpectedMhc2(0, 80 << 16));
+    if (rgb) {
+        EXPECT_EQ(TagData(edited, Sig("MHC2")), ExpectedMhc2(0, 80 << 16));
+    }
 
     std::string ascii;
     const std::u16string units = DescriptionUnits(TagData(edited, Sig("desc")), &ascii);
@@ -327,7 +337,7 @@ TEST_P(RealProfileEdit, DescriptionAndMhc2ReadBackByIndependentReaders) {
             if (sig == static_cast<cmsTagSignature>(Sig("desc"))) continue;
             EXPECT_EQ(lcmsEdited.Raw(sig), lcmsOriginal.Raw(sig)) << "raw tag " << std::hex << sig;
         }
-        EXPECT_EQ(lcmsEdited.Raw(static_cast<cmsTagSignature>(Sig("MHC2"))), ExpectedMhc2(0, 80 << 16));
+        EXPECT_EQ(lcmsEdited.Raw(static_cast<cmsTagSignature>(Sig("MHC2"))), rgb ? ExpectedMhc2(0, 80 << 16) : Bytes());
     }
 #endif
 #if !defined(_WIN32)
@@ -374,12 +384,102 @@ TEST_F(ProfyleTest, MissingDescriptionIsAddedForBothVersions) {
 }
 
 TEST_F(ProfyleTest, Mhc2LuminanceFromLumiAndBlackPoint) {
-    const fs::path file = FreshFolder("ravoprofyle_lumi") / "lumi.icc";
-    WriteBytes(file, BuildProfile(4, {{"lumi", XyzTag(0, 300, 0)}, {"bkpt", XyzTag(0, 64.0 / 65536, 0)}}));
+    const struct {
+        const char* name;
+        double bkptY;
+        double lumiY;
+        uint32_t minimumWord;
+    } rows[] = {
+        // 300 cd/m2 peak; the black point's 64/65536 of it, 0.29296875
+        // cd/m2 (0x4B00), as the minimum.
+        {"relative bkpt", 64.0 / 65536, 300, 0x4B00},
+        // Y 0.5 is a black in cd/m2 beside a 450 cd/m2 white, not one of
+        // half the peak: no minimum rather than 225 cd/m2.
+        {"absolute bkpt", 0.5, 450, 0},
+    };
+    for (const auto& row : rows) {
+        const fs::path file = FreshFolder("ravoprofyle_lumi") / "lumi.icc";
+        WriteBytes(file, BuildProfile(4, {{"lumi", XyzTag(0, row.lumiY, 0)}, {"bkpt", XyzTag(0, row.bkptY, 0)}}));
+        ASSERT_EQ(AddMhc2(file, kMatrix), 0) << row.name;
+        EXPECT_EQ(TagData(ReadBytes(file), Sig("MHC2")),
+                  ExpectedMhc2(row.minimumWord, static_cast<uint32_t>(row.lumiY) << 16))
+            << row.name;
+    }
+}
+
+// A calibration tool's MHC2 tag, with 1,024-entry LUTs that are not the
+// identity and its own luminances: both edits change its matrix and nothing
+// else, wherever the matrix lies; every other tag stays as it was.
+TEST_F(ProfyleTest, ExistingMhc2KeepsItsLutsAndLuminances) {
+    for (const bool matrixLast : {false, true}) {
+        const Bytes mhc2 = CalibratedMhc2Tag(1024, 0.43, 465, matrixLast);
+        const Bytes original = BuildProfile(4, {{"desc", OpaqueTag("mluc", 20)},
+                                                {"lumi", XyzTag(0, 265, 0)},
+                                                {"bkpt", XyzTag(0, 0.002, 0)},
+                                                {"MHC2", mhc2},
+                                                {"wtpt", XyzTag(0.9642, 1, 0.8249)}});
+        const fs::path file = FreshFolder("ravoprofyle_mhc2") / "calibrated.icc";
+        WriteBytes(file, original);
+        ASSERT_EQ(Describe(file, "Ravo_Panel_8086_A1_sRGB"), 0);
+        ASSERT_EQ(AddMhc2(file, kMatrix), 0);
+        const Bytes edited = ReadBytes(file);
+
+        Bytes expected = mhc2;
+        const uint32_t matrixAt = GetU32(mhc2, 20);
+        for (uint32_t i = 0; i < 12; ++i) SetU32(&expected, matrixAt + 4 * i, kMatrixWords[i]);
+        EXPECT_EQ(TagData(edited, Sig("MHC2")), expected) << "matrix last: " << matrixLast;
+        for (const char* sig : {"lumi", "bkpt", "wtpt"})
+            EXPECT_EQ(TagData(edited, SigText(sig)), TagData(original, SigText(sig))) << sig;
+        EXPECT_EQ(ReadTagTable(edited).size(), 5u);
+#if defined(RAVOPROFYLE_TEST_WITH_LCMS)
+        LcmsProfile lcms(file);
+        ASSERT_NE(lcms.handle, nullptr);
+        EXPECT_EQ(lcms.Raw(static_cast<cmsTagSignature>(Sig("MHC2"))), expected);
+#endif
+    }
+}
+
+// A profile whose table lists tags past its end (a calibrated monitor
+// profile's DevD and CIED, 3,068 bytes long): readable, and each edit drops
+// exactly those entries; every other byte that is not the table, the size or
+// the ID stays.
+TEST_F(ProfyleTest, TagsPastTheEndAreDroppedByTheEdits) {
+    const Bytes clean = BuildProfile(2, {{"desc", OpaqueTag("desc", 90)},
+                                         {"wtpt", XyzTag(0.9642, 1, 0.8249)},
+                                         {"rTRC", OpaqueTag("curv", 6)},
+                                         {"gTRC", {}, 0, 2},
+                                         {"cprt", OpaqueTag("text", 11)}});
+    Bytes damaged = clean;
+    AddEntriesPastTheEnd(&damaged, {"DevD", "CIED"}, 64, 2000);
+    const fs::path file = FreshFolder("ravoprofyle_pastend") / "monitor.icc";
+    WriteBytes(file, damaged);
+
+    EXPECT_EQ(PreOpen(file), 0);
+    EXPECT_EQ(ReadBytes(file), damaged) << "PreOpenICM changed the file";
+    ASSERT_EQ(Describe(file, "Ravo_Panel_8086_A1_sRGB"), 0);
+    const Bytes described = ReadBytes(file);
+    const auto table = ReadTagTable(described);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(CountTags(table, SigText("DevD")), 0);
+    EXPECT_EQ(CountTags(table, SigText("CIED")), 0);
+    for (const char* sig : {"wtpt", "rTRC", "gTRC", "cprt"})
+        EXPECT_EQ(TagData(described, SigText(sig)), TagData(clean, SigText(sig))) << sig;
+    EXPECT_TRUE(std::equal(described.begin() + 4, described.begin() + 128, damaged.begin() + 4)) << "header";
+
+    // The same edit of the profile without those entries gives the same file.
+    const fs::path reference = FreshFolder("ravoprofyle_pastend_reference") / "monitor.icc";
+    WriteBytes(reference, clean);
+    ASSERT_EQ(Describe(reference, "Ravo_Panel_8086_A1_sRGB"), 0);
+    EXPECT_EQ(described, ReadBytes(reference));
+
     ASSERT_EQ(AddMhc2(file, kMatrix), 0);
-    // 300 cd/m2 peak; the black point's 64/65536 of it, 0.29296875 cd/m2
-    // (0x4B00), as the minimum.
-    EXPECT_EQ(TagData(ReadBytes(file), Sig("MHC2")), ExpectedMhc2(0x4B00, 300 << 16));
+    EXPECT_EQ(ReadTagTable(ReadBytes(file)).size(), 6u);
+#if defined(RAVOPROFYLE_TEST_WITH_LCMS)
+    LcmsProfile lcms(file);
+    ASSERT_NE(lcms.handle, nullptr);
+    EXPECT_EQ(lcms.Description(), "Ravo_Panel_8086_A1_sRGB");
+    EXPECT_EQ(lcms.Raw(static_cast<cmsTagSignature>(Sig("MHC2"))), ExpectedMhc2(0, 80 << 16));
+#endif
 }
 
 TEST_F(ProfyleTest, NonAsciiDescription) {
@@ -417,10 +517,22 @@ Bytes Truncated() {
     b.resize(1000);
     return b;
 }
-Bytes TagPastTheEnd() {
+Bytes TagInTheHeader() {
     Bytes b = ReadBytes(kIccFolder / "Gray.icc");
     const uint32_t last = 132 + 12 * (GetU32(b, 128) - 1);
-    SetU32(&b, last + 8, GetU32(b, last + 8) + 100);
+    SetU32(&b, last + 4, 100);
+    return b;
+}
+Bytes CmykProfile() {
+    Bytes b = BuildProfile(4, {{"desc", OpaqueTag("mluc", 20)}, {"A2B0", OpaqueTag("mft2", 40)}});
+    SetColourSpace(&b, "CMYK");
+    SetU32(&b, 12, Sig("prtr"));
+    return b;
+}
+Bytes GrayProfile() { return ReadBytes(kIccFolder / "Gray.icc"); }
+Bytes GrayProfileWithAnMhc2Tag() {
+    Bytes b = BuildProfile(2, {{"kTRC", OpaqueTag("curv", 6)}, {"MHC2", CalibratedMhc2Tag(16, 0.2, 200)}});
+    SetColourSpace(&b, "GRAY");
     return b;
 }
 Bytes NotAProfile() {
@@ -448,9 +560,12 @@ TEST_F(FailureRows, DamagedFilesAndBadPaths) {
         {"truncated", Call::kPreOpen, kErrTruncated, Truncated},
         {"truncated", Call::kDescribe, kErrTruncated, Truncated},
         {"truncated", Call::kAddMhc2, kErrTruncated, Truncated},
-        {"tag past the end", Call::kPreOpen, kErrTagOutOfBounds, TagPastTheEnd},
-        {"tag past the end", Call::kDescribe, kErrTagOutOfBounds, TagPastTheEnd},
-        {"tag past the end", Call::kAddMhc2, kErrTagOutOfBounds, TagPastTheEnd},
+        {"tag in the header", Call::kPreOpen, kErrTagOutOfBounds, TagInTheHeader},
+        {"tag in the header", Call::kDescribe, kErrTagOutOfBounds, TagInTheHeader},
+        {"tag in the header", Call::kAddMhc2, kErrTagOutOfBounds, TagInTheHeader},
+        {"CMYK profile", Call::kAddMhc2, kErrNotRgb, CmykProfile},
+        {"Gray profile", Call::kAddMhc2, kErrNotRgb, GrayProfile},
+        {"Gray profile with an MHC2 tag", Call::kAddMhc2, kErrNotRgb, GrayProfileWithAnMhc2Tag},
         {"not a profile", Call::kDescribe, kErrNotAProfile, NotAProfile},
         {"empty file", Call::kPreOpen, kErrNotAProfile, [] { return Bytes(); }},
         {"directory", Call::kPreOpen, kErrNotRegularFile, nullptr},
@@ -618,7 +733,7 @@ TEST_F(FailureRows, TemporaryFileWriteFailsAtTheFileSizeLimit) {
     rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t status = AddMhc2(file, kMatrix);
+    const int32_t status = Describe(file, "Ravo_X");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(status, kErrTempWrite);

@@ -42,9 +42,9 @@ TEST(ParseProfile, StructureChecks) {
         {"declared size beyond the file (truncated)", [](Bytes* b) { b->resize(b->size() - 4); }, kErrTruncated},
         {"declared size below header and count", [](Bytes* b) { SetU32(b, 0, 100); }, kErrTruncated},
         {"tag table past the end", [](Bytes* b) { SetU32(b, 128, 1000); }, kErrTagTable},
-        {"tag data past the end", [](Bytes* b) { SetU32(b, 140, GetU32(*b, 140) + 64); }, kErrTagOutOfBounds},
-        {"offset plus size wraps 32 bits", [](Bytes* b) { SetU32(b, 136, 0xFFFFFFF0); SetU32(b, 140, 0x20); },
-         kErrTagOutOfBounds},
+        // Data past the end is no reason to refuse: the entry is dropped.
+        {"tag data past the end", [](Bytes* b) { SetU32(b, 140, GetU32(*b, 140) + 64); }, kOk},
+        {"offset plus size wraps 32 bits", [](Bytes* b) { SetU32(b, 136, 0xFFFFFFF0); SetU32(b, 140, 0x20); }, kOk},
         {"tag data over the tag table", [](Bytes* b) { SetU32(b, 136, 140); }, kErrTagOutOfBounds},
         {"tag data over the header", [](Bytes* b) { SetU32(b, 136, 0); }, kErrTagOutOfBounds},
         {"unaligned offset is legal", [](Bytes* b) {
@@ -61,6 +61,30 @@ TEST(ParseProfile, StructureChecks) {
         IccProfile profile;
         EXPECT_EQ(ParseProfile(bytes, &profile), c.expected) << c.name;
     }
+}
+
+// Entries whose data runs past the end are left out of the tags, and the
+// serialised profile is the same as one that never had them.
+TEST(ParseProfile, EntriesPastTheEndAreDroppedAndNothingElse) {
+    const Bytes clean = SmallProfile();
+    Bytes damaged = clean;
+    AddEntriesPastTheEnd(&damaged, {"DevD", "CIED"}, 8, 200);
+    SetU32(&damaged, 132 + 12 * 3 + 8, 0xFFFFFFFF);  // CIED's size wraps 32 bits
+    IccProfile profile;
+    ASSERT_EQ(ParseProfile(damaged, &profile), kOk);
+    ASSERT_EQ(profile.tags.size(), 2u);
+    ASSERT_EQ(profile.droppedTags.size(), 2u);
+    EXPECT_EQ(profile.droppedTags[0].signature, Sig("DevD"));
+    EXPECT_EQ(profile.droppedTags[1].signature, Sig("CIED"));
+
+    IccProfile reference;
+    ASSERT_EQ(ParseProfile(clean, &reference), kOk);
+    const std::vector<TagReplacement> desc = {{Sig("desc"), OpaqueTag("desc", 5)}};
+    Bytes out;
+    Bytes expected;
+    ASSERT_EQ(SerialiseProfile(profile, desc, &out), kOk);
+    ASSERT_EQ(SerialiseProfile(reference, desc, &expected), kOk);
+    EXPECT_EQ(out, expected);
 }
 
 TEST(ParseProfile, TrailingBytesAfterTheDeclaredSizeAreNotPartOfTheProfile) {
@@ -118,6 +142,47 @@ TEST(TagEncoders, Mhc2RejectsValuesThatDoNotFit) {
     }
 }
 
+// An MHC2 tag that is there keeps everything but its matrix; one this
+// library cannot read is not located, and a new tag takes its place.
+TEST(TagEncoders, Mhc2MatrixReplacedInAnExistingTag) {
+    const float matrix[3][4] = {{0.5f, 0.1f, -0.25f, 0.f}, {-0.5f, 1.f, 0.f, 0.f}, {0.f, 2.f, 0.75f, 0.f}};
+    const uint32_t words[12] = {0x8000, 0x199A, 0xFFFFC000, 0, 0xFFFF8000, 0x10000, 0, 0, 0, 0x20000, 0xC000, 0};
+    const struct {
+        const char* name;
+        Bytes tag;
+        bool readable;
+        std::size_t matrixAt;
+    } cases[] = {
+        {"1,024-entry LUTs", CalibratedMhc2Tag(1024, 0.43, 465), true, 36},
+        {"4,096-entry LUTs, matrix last", CalibratedMhc2Tag(4096, 0.5, 450, true), true, 36 + 3 * (8 + 4 * 4096)},
+        {"this library's own tag", [] { Bytes t; EncodeMhc2({{}, 0, 80}, &t); return t; }(), true, 36},
+        {"another type", OpaqueTag("sf32", 200), false, 0},
+        {"shorter than the fixed part", [] { Bytes t = CalibratedMhc2Tag(2, 0, 80); t.resize(30); return t; }(), false, 0},
+        {"matrix inside the fixed part", [] { Bytes t = CalibratedMhc2Tag(2, 0, 80); SetU32(&t, 20, 12); return t; }(),
+         false, 0},
+        {"matrix past the data",
+         [] { Bytes t = CalibratedMhc2Tag(2, 0, 80); SetU32(&t, 20, static_cast<uint32_t>(t.size() - 47)); return t; }(),
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        std::size_t at = 0;
+        ASSERT_EQ(LocateMhc2Matrix(c.tag.data(), c.tag.size(), &at), c.readable) << c.name;
+        if (!c.readable) continue;
+        EXPECT_EQ(at, c.matrixAt) << c.name;
+        Bytes out;
+        ASSERT_EQ(ReplaceMhc2Matrix(c.tag.data(), c.tag.size(), at, matrix, &out), kOk) << c.name;
+        Bytes expected = c.tag;
+        for (std::size_t i = 0; i < 12; ++i) SetU32(&expected, at + 4 * i, words[i]);
+        EXPECT_EQ(out, expected) << c.name;
+    }
+    float bad[3][4] = {};
+    bad[2][1] = std::numeric_limits<float>::infinity();
+    const Bytes tag = CalibratedMhc2Tag(16, 0, 80);
+    Bytes out = {1, 2, 3};
+    EXPECT_EQ(ReplaceMhc2Matrix(tag.data(), tag.size(), 36, bad, &out), kErrValueOutOfRange);
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+}
+
 #if !defined(_WIN32)
 TEST(TextEncoding, Utf8Decoding) {
     EXPECT_EQ(NarrowToUtf16("Ravo_A"), u"Ravo_A");
@@ -147,6 +212,14 @@ TEST(Luminance, FromLumiAndBlackPoint) {
         {"lumi too short is ignored", {{"lumi", Bytes{'X', 'Y', 'Z', ' ', 0, 0, 0, 0, 0, 0}}}, 0.0, 80.0},
         {"zero lumi is ignored", {{"lumi", XyzTag(0, 0, 0)}}, 0.0, 80.0},
         {"bkpt at or above white is ignored", {{"bkpt", XyzTag(0, 1.0, 0)}}, 0.0, 80.0},
+        // A black stored in cd/m2, as some Windows tools write it: not a
+        // relative one, so no minimum rather than half the peak.
+        {"absolute bkpt beside lumi", {{"lumi", XyzTag(0, 450, 0)}, {"bkpt", XyzTag(0, 0.5, 0)}}, 0.0, 450.0},
+        {"bkpt at 100:1 is the last relative one",
+         {{"lumi", XyzTag(0, 256, 0)}, {"bkpt", XyzTag(0, 655.0 / 65536, 0)}}, 655.0 / 256, 256.0},
+        {"bkpt just past 100:1 is no relative black",
+         {{"lumi", XyzTag(0, 256, 0)}, {"bkpt", XyzTag(0, 656.0 / 65536, 0)}}, 0.0, 256.0},
+        {"negative bkpt is ignored", {{"bkpt", XyzTag(0, -0.001, 0)}}, 0.0, 80.0},
     };
     for (const auto& c : cases) {
         IccProfile profile;
@@ -155,6 +228,7 @@ TEST(Luminance, FromLumiAndBlackPoint) {
         // The fixture stores Y as s15Fixed16: within 1/65536 relative to white.
         EXPECT_NEAR(range.minimum, c.minimum, 1e-3) << c.name;
         EXPECT_NEAR(range.peak, c.peak, 1e-3) << c.name;
+        EXPECT_LE(range.minimum, range.peak / 10) << c.name;
     }
 }
 

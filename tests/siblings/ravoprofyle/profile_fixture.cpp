@@ -105,4 +105,50 @@ Bytes TagData(const Bytes& profile, uint32_t signature) {
     return Bytes();
 }
 
+Bytes CalibratedMhc2Tag(uint32_t entries, double minimum, double peak, bool matrixLast) {
+    const uint32_t lutSize = 8 + 4 * entries;
+    const uint32_t matrixAt = matrixLast ? 36 + 3 * lutSize : 36;
+    const uint32_t firstLut = matrixLast ? 36 : 36 + 48;
+    Bytes out;
+    const auto fixed = [](double value) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 65536))); };
+    SetU32(&out, 0, Sig("MHC2"));
+    SetU32(&out, 4, 0);
+    SetU32(&out, 8, entries);
+    SetU32(&out, 12, fixed(minimum));
+    SetU32(&out, 16, fixed(peak));
+    SetU32(&out, 20, matrixAt);
+    for (uint32_t c = 0; c < 3; ++c) SetU32(&out, 24 + 4 * c, firstLut + c * lutSize);
+    for (uint32_t i = 0; i < 12; ++i) SetU32(&out, matrixAt + 4 * i, fixed(i % 5 == 0 ? 0.9 + 0.01 * i : 0.02 * i));
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t at = firstLut + c * lutSize;
+        SetU32(&out, at, Sig("sf32"));
+        SetU32(&out, at + 4, 0);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const double x = entries > 1 ? static_cast<double>(i) / (entries - 1) : 1.0;
+            SetU32(&out, at + 8 + 4 * i, fixed(std::pow(x, 2.2 / (2.0 + 0.1 * c))));
+        }
+    }
+    return out;
+}
+
+void SetColourSpace(Bytes* profile, const char (&space)[5]) { SetU32(profile, 16, Sig(space)); }
+
+void AddEntriesPastTheEnd(Bytes* profile, const std::vector<std::string>& signatures, uint32_t startAfterEnd,
+                          uint32_t size) {
+    Bytes& b = *profile;
+    const uint32_t count = GetU32(b, 128);
+    const uint32_t growth = static_cast<uint32_t>(12 * signatures.size());
+    for (uint32_t i = 0; i < count; ++i) SetU32(&b, 136 + 12 * i, GetU32(b, 136 + 12 * i) + growth);
+    b.insert(b.begin() + 132 + 12 * count, growth, 0);
+    const uint32_t end = static_cast<uint32_t>(b.size());
+    for (std::size_t i = 0; i < signatures.size(); ++i) {
+        const std::size_t entry = 132 + 12 * (count + i);
+        SetU32(&b, entry, SigText(signatures[i]));
+        SetU32(&b, entry + 4, end + startAfterEnd);
+        SetU32(&b, entry + 8, size);
+    }
+    SetU32(&b, 128, count + static_cast<uint32_t>(signatures.size()));
+    SetU32(&b, 0, end);
+}
+
 }  // namespace ravoprofyle::test

@@ -31,6 +31,22 @@ Bytes XyzTag(double x, double y, double z);
 // Type signature, 4 reserved bytes, then `payload` bytes counting 0,1,2...
 Bytes OpaqueTag(const char (&type)[5], std::size_t payload);
 
+// An MHC2 tag as a calibration tool writes one: `entries`-entry LUTs that
+// are not the identity (a different curve per channel), the luminances
+// given, a matrix of recognisable values; the matrix after the LUTs when
+// `matrixLast`.
+Bytes CalibratedMhc2Tag(uint32_t entries, double minimum, double peak, bool matrixLast = false);
+
+// Sets the data colour space (header bytes 16-19), e.g. "CMYK", "GRAY".
+void SetColourSpace(Bytes* profile, const char (&space)[5]);
+
+// Appends table entries whose data lies past the end of `profile` (the
+// declared size and the data stay; the table grows): for each signature an
+// entry starting at `startAfterEnd` bytes past the end, `size` bytes long.
+// The existing entries' offsets are moved by the table's growth.
+void AddEntriesPastTheEnd(Bytes* profile, const std::vector<std::string>& signatures, uint32_t startAfterEnd,
+                          uint32_t size);
+
 struct TableEntry {
     uint32_t signature;
     uint32_t offset;

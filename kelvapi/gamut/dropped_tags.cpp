@@ -1,0 +1,65 @@
+#include "kelvapi/gamut/dropped_tags.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "icc/tag_table.h"
+#include "kelvapi/common/log.h"
+#include "kelvapi/gamut/profile_path.h"
+#include "platform/regular_file.h"
+
+namespace kelvapi {
+
+namespace {
+
+// Table entries read per step, so a huge table is never held whole.
+constexpr std::size_t kEntriesPerRead = 4096;
+
+bool ReadExactly(const platform::RegularFile& file, uint64_t offset, uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        std::size_t got = 0;
+        if (!file.ReadAt(offset + done, out + done, size - done, &got) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
+    TagsPastTheEnd found;
+    platform::RegularFile file;
+    uint64_t fileSize = 0;
+    if (path == nullptr || !OpenForReading(path, &file) || !file.SizeAtOpen(&fileSize)) return found;
+    uint8_t head[icc::kFirstTagEntryOffset] = {};
+    if (fileSize < sizeof(head) || !ReadExactly(file, 0, head, sizeof(head))) return found;
+    icc::ProfileLayout layout;
+    if (icc::ReadLayout(head, sizeof(head), fileSize, &layout) != icc::LayoutProblem::kNone) return found;
+    found.profileSize = layout.declaredSize;
+
+    std::vector<uint8_t> entries;
+    for (uint64_t first = 0; first < layout.tagCount; first += kEntriesPerRead) {
+        const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kEntriesPerRead, layout.tagCount - first));
+        entries.resize(count * icc::kTagEntrySize);
+        if (!ReadExactly(file, icc::kFirstTagEntryOffset + first * icc::kTagEntrySize, entries.data(), entries.size()))
+            return TagsPastTheEnd();
+        for (std::size_t i = 0; i < count; ++i) {
+            const icc::TagEntry tag = icc::TagEntryAt(entries.data() + i * icc::kTagEntrySize);
+            if (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd)
+                found.entries.push_back(tag);
+        }
+    }
+    return found;
+}
+
+void LogDroppedTags(const TagsPastTheEnd& tags) {
+    for (const icc::TagEntry& tag : tags.entries)
+        LogF("Tag '%s' (offset %u, %u bytes) lay past the end of the %u-byte profile: the edit dropped it\n",
+             icc::SignatureText(tag.signature).c_str(), static_cast<unsigned>(tag.offset),
+             static_cast<unsigned>(tag.size), static_cast<unsigned>(tags.profileSize));
+}
+
+}  // namespace kelvapi
