@@ -1,0 +1,42 @@
+#include "tools/kelvctl/measure/test_chart.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kelvctl {
+
+namespace {
+std::string Level(double percent) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.4f", percent);
+    return text;
+}
+}  // namespace
+
+CgatsTable VerificationChart(const ChartRequest& request) {
+    CgatsTable table;
+    table.identifier = "CTI1";
+    table.keywords = {{"DESCRIPTOR", "Argyll Calibration Target chart information 1"},
+                      {"ORIGINATOR", "kelvctl chart"},
+                      {"CREATED", request.created},
+                      {"COLOR_REP", "RGB"},
+                      {"WHITE_COLOR_PATCHES", "1"},
+                      {"BLACK_COLOR_PATCHES", "1"},
+                      {"COMP_GREY_STEPS", std::to_string(request.greys + 2)}};
+    table.fields = {"SAMPLE_ID", "RGB_R", "RGB_G", "RGB_B"};
+    std::vector<std::array<double, 3>> patches = {{100, 100, 100}, {0, 0, 0}};
+    for (int i = 1; i <= request.greys; ++i) {
+        const double level = 100.0 * i / (request.greys + 1);
+        patches.push_back({level, level, level});
+    }
+    if (request.primaries) {
+        patches.push_back({100, 0, 0});
+        patches.push_back({0, 100, 0});
+        patches.push_back({0, 0, 100});
+    }
+    for (std::size_t i = 0; i < patches.size(); ++i)
+        table.rows.push_back({std::to_string(i + 1), Level(patches[i][0]), Level(patches[i][1]), Level(patches[i][2])});
+    return table;
+}
+
+}  // namespace kelvctl
