@@ -91,7 +91,7 @@ VerifyRequest ParseVerifyOptions(const Options& options) {
 
 std::string RgbText(const Reading& reading) {
     char text[48];
-    std::snprintf(text, sizeof(text), "%g %g %g", reading.rgb[0] * 100, reading.rgb[1] * 100, reading.rgb[2] * 100);
+    std::snprintf(text, sizeof(text), "%.4g %.4g %.4g", reading.rgb[0] * 100, reading.rgb[1] * 100, reading.rgb[2] * 100);
     return text;
 }
 
@@ -123,10 +123,10 @@ std::string TextReport(const VerifyRequest& request, const Verification& v) {
     text += "target white x " + Format("%.4f", v.target.xy.x) + " y " + Format("%.4f", v.target.xy.y) + " (" + v.target.locus +
             "), measured white x " + Format("%.4f", white.x) + " y " + Format("%.4f", white.y) + ", " +
             Format("%.5f", FirstWhite(v).deltaUv.value_or(0)) + " from the target in uv\n";
-    text += "patch   kind   RGB               x       y       CCT     Duv       Y/Yw     panel    gamma  d(uv)    dE2000  result\n";
+    text += "patch   kind   RGB                x       y       CCT     Duv       Y/Yw     panel    gamma  d(uv)    dE2000  result\n";
     for (const PatchResult& p : v.patches) {
         char line[320];
-        std::snprintf(line, sizeof(line), "%-7s %-6s %-17s %-7s %-7s %-7s %-9s %.5f  %-8s %-6s %-8s %-7s %s\n",
+        std::snprintf(line, sizeof(line), "%-7s %-6s %-18s %-7s %-7s %-7s %-9s %.5f  %-8s %-6s %-8s %-7s %s\n",
                       p.reading.id.substr(0, 7).c_str(), PatchKindName(p.kind), RgbText(p.reading).c_str(),
                       p.xy ? Format("%.4f", p.xy->x).c_str() : "-", p.xy ? Format("%.4f", p.xy->y).c_str() : "-",
                       p.cctDuv ? Format("%.0f", p.cctDuv->cct).c_str() : "-",

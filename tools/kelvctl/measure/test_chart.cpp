@@ -13,6 +13,12 @@ std::string Level(double percent) {
 }
 }  // namespace
 
+std::vector<double> ChartGreyLevels(int greys) {
+    std::vector<double> levels;
+    for (int i = 1; i <= greys; ++i) levels.push_back(double(i) / (greys + 1));
+    return levels;
+}
+
 CgatsTable VerificationChart(const ChartRequest& request) {
     CgatsTable table;
     table.identifier = "CTI1";
@@ -25,10 +31,7 @@ CgatsTable VerificationChart(const ChartRequest& request) {
                       {"COMP_GREY_STEPS", std::to_string(request.greys + 2)}};
     table.fields = {"SAMPLE_ID", "RGB_R", "RGB_G", "RGB_B"};
     std::vector<std::array<double, 3>> patches = {{100, 100, 100}, {0, 0, 0}};
-    for (int i = 1; i <= request.greys; ++i) {
-        const double level = 100.0 * i / (request.greys + 1);
-        patches.push_back({level, level, level});
-    }
+    for (double level : ChartGreyLevels(request.greys)) patches.push_back({100 * level, 100 * level, 100 * level});
     if (request.primaries) {
         patches.push_back({100, 0, 0});
         patches.push_back({0, 100, 0});

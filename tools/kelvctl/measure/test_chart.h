@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/kelvctl/measure/cgats.h"
 
@@ -19,5 +20,8 @@ struct ChartRequest {
 };
 
 CgatsTable VerificationChart(const ChartRequest& request);
+
+// The chart's grey levels between black and white, as drives 0 to 1.
+std::vector<double> ChartGreyLevels(int greys);
 
 }  // namespace kelvctl

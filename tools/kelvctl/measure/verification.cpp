@@ -163,13 +163,14 @@ PatchResult Evaluate(const Reading& reading, const Panel& panel, const Verificat
     patch.reading = reading;
     patch.kind = KindOf(reading.rgb);
     const Xyz& xyz = reading.xyz;
+    const bool neutral = patch.kind == PatchKind::White || patch.kind == PatchKind::Black || patch.kind == PatchKind::Grey;
     if (xyz.X + xyz.Y + xyz.Z > 0) {
         patch.xy = ToChromaticity(xyz);
-        patch.cctDuv = CctAndDuv(*patch.xy);
+        // A temperature means something only for a white or a grey.
+        if (neutral) patch.cctDuv = CctAndDuv(*patch.xy);
     }
     patch.relativeLuminance = xyz.Y / verification.white.Y;
     if (whiteCdm2) patch.cdm2 = patch.relativeLuminance * *whiteCdm2;
-    const bool neutral = patch.kind == PatchKind::White || patch.kind == PatchKind::Black || patch.kind == PatchKind::Grey;
     if (neutral) patch.balance = GreyBalanceOf(xyz, verification.target.xy, verification.white.Y);
     if (patch.kind == PatchKind::Grey) {
         const double drive = reading.rgb[0];

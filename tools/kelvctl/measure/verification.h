@@ -40,7 +40,7 @@ struct PatchResult {
     Reading reading;
     PatchKind kind = PatchKind::Other;
     std::optional<Chromaticity> xy;  // none for a reading of X + Y + Z = 0
-    std::optional<CctDuv> cctDuv;
+    std::optional<CctDuv> cctDuv;    // whites, greys and a black that is not 0
     double relativeLuminance = 0.0;  // Y over the white's Y
     std::optional<double> cdm2;
     // Greys (and the white and black): the balance against the target.
