@@ -60,6 +60,19 @@ private:
     std::size_t line_;
 };
 
+bool Printable(const std::string& text) {
+    for (char c : text)
+        if (c < 0x21 || c > 0x7E) return false;
+    return true;
+}
+
+// A line quoted in a message, unless it is not text.
+std::string Shown(const std::string& line) {
+    for (char c : line)
+        if ((c < 0x20 || c > 0x7E) && c != '\t' && c != '\r') return "a line that is not text";
+    return "\"" + line.substr(0, 80) + "\"";
+}
+
 std::optional<std::size_t> CountValue(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     for (char c : text)
@@ -147,8 +160,8 @@ std::vector<CgatsTable> ParseCgats(const std::string& text, const std::string& s
         // file, or any line after a table's data.
         if (!current || current->dataSeen) {
             if (current) FinishTable(*current, source, tables);
-            if (tokens.size() != 1 || StandardKeywords().count(head) || head.rfind("BEGIN_", 0) == 0)
-                at.Fail("expected a CGATS file identifier such as CTI3, found \"" + line + "\"");
+            if (tokens.size() != 1 || !Printable(head) || StandardKeywords().count(head) || head.rfind("BEGIN_", 0) == 0)
+                at.Fail("expected a CGATS file identifier such as CTI3, found " + Shown(line));
             current = TableBuilder();
             current->table.identifier = head;
             current->startLine = lineNumber;
@@ -168,7 +181,7 @@ std::vector<CgatsTable> ParseCgats(const std::string& text, const std::string& s
         }
         if (head == "END_DATA" || head == "END_DATA_FORMAT") at.Fail(head + " without its BEGIN");
         if (head == "KEYWORD") continue;  // a declaration; the value follows on its own line
-        if (tokens.size() != 2) at.Fail("expected a keyword and one value, found \"" + line + "\"");
+        if (tokens.size() != 2) at.Fail("expected a keyword and one value, found " + Shown(line));
         if (head == "NUMBER_OF_FIELDS" || head == "NUMBER_OF_SETS") {
             const std::optional<std::size_t> count = CountValue(tokens[1]);
             if (!count) at.Fail(head + " must be a count, found \"" + tokens[1] + "\"");
