@@ -48,7 +48,7 @@ const char kHelpTail[] =
     "line, 3 bad readings or panel file, or unwritable output.\n"
     "\n"
     "Example:\n"
-    "  kelvctl chart verify.ti1 && dispread -d1 -k kelvin5000.cal verify\n"
+    "  kelvctl chart verify.ti1 && dispread -d1 verify\n"
     "  kelvctl verify --kelvin 5000 --panel examples/panels/office-srgb.json \\\n"
     "      --measurements verify.ti3 --tolerance 0.002 --svg verify.svg\n";
 
@@ -227,15 +227,22 @@ std::string Svg(const VerifyRequest& request, const Verification& v) {
     if (request.limits.uvTolerance) bars.limit = request.limits.deltaE;
     for (const PatchResult& p : v.patches) {
         if (!p.xy) continue;
-        const double toTarget = UvDistance(UvFromXy(*p.xy), UvFromXy(v.target.xy));
         const std::string label = std::string(PatchKindName(p.kind)) + " " + RgbText(p.reading) + ": x " +
                                   Format("%.4f", p.xy->x) + " y " + Format("%.4f", p.xy->y);
-        if (p.kind == PatchKind::White || p.kind == PatchKind::Grey)
-            plot.whites.push_back({*p.xy, v.target.xy, p.pass.value_or(true), v.kelvin, toTarget, label});
-        if (p.balance)
-            bars.bars.push_back({Format("%.1f", p.reading.rgb[0] * 100) + "%", p.balance->deltaE2000, p.pass,
-                                 label + ", dE2000 " + Format("%.2f", p.balance->deltaE2000)});
+        const double toTarget = UvDistance(UvFromXy(*p.xy), UvFromXy(v.target.xy));
+        const PlottedWhite point{*p.xy, v.target.xy, p.pass.value_or(true), v.kelvin, toTarget, label};
+        (p.kind == PatchKind::White ? plot.whites : plot.points).push_back(point);
     }
+    // Bars from black to white.
+    std::vector<const PatchResult*> neutrals;
+    for (const PatchResult& p : v.patches)
+        if (p.balance) neutrals.push_back(&p);
+    std::stable_sort(neutrals.begin(), neutrals.end(),
+                     [](const PatchResult* a, const PatchResult* b) { return a->reading.rgb[0] < b->reading.rgb[0]; });
+    for (const PatchResult* p : neutrals)
+        bars.bars.push_back({Format("%.1f", p->reading.rgb[0] * 100) + "%", p->balance->deltaE2000, p->pass,
+                             std::string(PatchKindName(p->kind)) + " " + RgbText(p->reading) + ": CIEDE2000 " +
+                                 Format("%.2f", p->balance->deltaE2000)});
     return SideBySideSvg(ChromaticitySvg(plot), BarChartSvg(bars));
 }
 
