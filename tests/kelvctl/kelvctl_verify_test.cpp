@@ -226,6 +226,8 @@ TEST_F(KelvctlVerify, BadReadingsAreRefusedWithNothingWritten) {
         {"white at black", Readings("1 100 100 100 0 0 0\n2 0 0 0 0 0 0\n3 50 50 50 0 0 0\n"), "the white reads Y = 0"},
         {"RGB out of range", Readings("1 100 100 100 95.0 100.0 108.9\n2 0 0 0 0.1 0.1 0.1\n3 255 255 255 20.3 21.4 23.3\n"),
          "patch 3: RGB_R is 255, outside 0 to 100"},
+        {"field twice", Readings(kGoodRows, std::string(kGoodHead).replace(std::string(kGoodHead).find("XYZ_Z"), 5, "XYZ_Y")),
+         ":9: the data format names XYZ_Y twice"},
         {"unterminated data", std::string(kGoodHead) + kGoodRows, "the file ends inside BEGIN_DATA"},
         {"not CGATS", "\x89PNG\r\n", "expected a CGATS file identifier"},
         {"empty", "", "not a CGATS file (it is empty)"},

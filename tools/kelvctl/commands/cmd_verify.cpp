@@ -63,8 +63,14 @@ struct VerifyRequest {
     bool json = false;
 };
 
-// Every option of the command is read here.
-VerifyRequest ParseVerifyOptions(const Options& options) {
+// Every option of the command is declared and read here.
+VerifyRequest ParseVerifyOptions(const Args& args, bool& help) {
+    std::vector<OptionSpec> specs = {{"kelvin", 1}, {"measurements", 1}, {"tolerance", 1},
+                                     {"delta-e", 1}, {"svg", 1},          {"json", 0}};
+    specs.insert(specs.end(), kPanelSourceOptions.begin(), kPanelSourceOptions.end());
+    const Options options("verify", args, specs);
+    help = options.help();
+    if (help) return VerifyRequest();
     if (!options.positional().empty())
         throw UsageError("unexpected argument \"" + options.positional().front() + "\"; see 'kelvctl verify --help'");
     VerifyRequest request;
@@ -249,15 +255,12 @@ std::string Svg(const VerifyRequest& request, const Verification& v) {
 }  // namespace
 
 int RunVerify(const Args& args) {
-    std::vector<OptionSpec> specs = {{"kelvin", 1}, {"measurements", 1}, {"tolerance", 1},
-                                     {"delta-e", 1}, {"svg", 1},          {"json", 0}};
-    specs.insert(specs.end(), kPanelSourceOptions.begin(), kPanelSourceOptions.end());
-    const Options options("verify", args, specs);
-    if (options.help()) {
+    bool help = false;
+    const VerifyRequest request = ParseVerifyOptions(args, help);
+    if (help) {
         PrintOut(std::string(kHelpHead) + kPanelSourceHelp + kHelpTail);
         return kExitOk;
     }
-    const VerifyRequest request = ParseVerifyOptions(options);
     // The output is reserved before the readings are judged, so a bad path is
     // reported first; a bad reading leaves nothing behind.
     std::unique_ptr<OutputFile> svgOut;

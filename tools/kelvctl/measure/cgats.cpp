@@ -139,7 +139,10 @@ std::vector<CgatsTable> ParseCgats(const std::string& text, const std::string& s
                 section = Section::Header;
                 continue;
             }
-            current->table.fields.insert(current->table.fields.end(), tokens.begin(), tokens.end());
+            for (const std::string& field : tokens) {
+                if (current->table.Field(field)) at.Fail("the data format names " + field + " twice");
+                current->table.fields.push_back(field);
+            }
             if (current->table.fields.size() > kMaxFields) at.Fail("more than " + std::to_string(kMaxFields) + " fields");
             continue;
         }
