@@ -117,18 +117,13 @@ const PatchResult* WorstGrey(const Verification& verification) {
     return worst;
 }
 
-const PatchResult& FirstWhite(const Verification& verification) {
-    return *std::find_if(verification.patches.begin(), verification.patches.end(),
-                         [](const PatchResult& p) { return p.kind == PatchKind::White; });
-}
-
 std::string TextReport(const VerifyRequest& request, const Verification& v) {
     const Chromaticity white = ToChromaticity(v.white);
     std::string text = "verification of " + request.measurements + " against " + request.source.panel.name + " (" +
                        request.source.kind + " " + request.source.origin + ") at " + Format("%g", v.kelvin) + " K\n";
     text += "target white x " + Format("%.4f", v.target.xy.x) + " y " + Format("%.4f", v.target.xy.y) + " (" + v.target.locus +
             "), measured white x " + Format("%.4f", white.x) + " y " + Format("%.4f", white.y) + ", " +
-            Format("%.5f", FirstWhite(v).deltaUv.value_or(0)) + " from the target in uv\n";
+            Format("%.5f", v.whiteDeltaUv) + " from the target in uv\n";
     text += "patch   kind   RGB                x       y       CCT     Duv       Y/Yw     panel    gamma  d(uv)    dE2000  result\n";
     for (const PatchResult& p : v.patches) {
         char line[320];
@@ -198,7 +193,7 @@ void JsonReport(const VerifyRequest& request, const Verification& v) {
     json.Key("locus").String(v.target.locus).EndObject();
     const Chromaticity white = ToChromaticity(v.white);
     json.Key("white").BeginObject().Key("x").Number(white.x).Key("y").Number(white.y);
-    json.Key("Y").Number(v.white.Y).Key("deltaUv").Number(FirstWhite(v).deltaUv.value_or(0)).EndObject();
+    json.Key("Y").Number(v.white.Y).Key("deltaUv").Number(v.whiteDeltaUv).EndObject();
     json.Key("tolerance");
     if (request.limits.uvTolerance) json.Number(*request.limits.uvTolerance);
     else json.Null();

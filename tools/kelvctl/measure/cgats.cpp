@@ -184,13 +184,16 @@ std::vector<CgatsTable> ParseCgats(const std::string& text, const std::string& s
         }
         if (head == "END_DATA" || head == "END_DATA_FORMAT") at.Fail(head + " without its BEGIN");
         if (head == "KEYWORD") continue;  // a declaration; the value follows on its own line
-        if (tokens.size() != 2) at.Fail("expected a keyword and one value, found " + Shown(line));
+        if (tokens.size() < 2) at.Fail("expected a keyword and its value, found " + Shown(line));
         if (head == "NUMBER_OF_FIELDS" || head == "NUMBER_OF_SETS") {
-            const std::optional<std::size_t> count = CountValue(tokens[1]);
-            if (!count) at.Fail(head + " must be a count, found \"" + tokens[1] + "\"");
+            const std::optional<std::size_t> count = tokens.size() == 2 ? CountValue(tokens[1]) : std::nullopt;
+            if (!count) at.Fail(head + " must be a count, found " + Shown(line));
             (head == "NUMBER_OF_FIELDS" ? current->declaredFields : current->declaredSets) = count;
         }
-        current->table.keywords.emplace_back(head, tokens[1]);
+        // Argyll quotes every value; other writers leave words unquoted.
+        std::string value = tokens[1];
+        for (std::size_t i = 2; i < tokens.size(); ++i) value += " " + tokens[i];
+        current->table.keywords.emplace_back(head, value);
     }
     if (section == Section::Format) LineTokens(source, lineNumber).Fail("the file ends inside BEGIN_DATA_FORMAT");
     if (section == Section::Data) LineTokens(source, lineNumber).Fail("the file ends inside BEGIN_DATA");

@@ -193,6 +193,7 @@ Verification Verify(const Readings& readings, const Panel& panel, double kelvin,
     verification.kelvin = kelvin;
     verification.target = EngineTargetWhite(kelvin);
     verification.white = MeanWhite(readings);
+    verification.whiteDeltaUv = UvDistance(UvFromXy(ToChromaticity(verification.white)), UvFromXy(verification.target.xy));
     verification.judged = limits.uvTolerance.has_value();
     for (const Reading& reading : readings.patches) {
         PatchResult patch = Evaluate(reading, panel, verification, readings.whiteCdm2);

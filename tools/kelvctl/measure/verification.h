@@ -61,7 +61,8 @@ struct VerifyLimits {
 struct Verification {
     double kelvin = 0.0;
     TargetWhite target{};
-    Xyz white;  // the mean of the white patches
+    Xyz white;            // the mean of the white patches
+    double whiteDeltaUv = 0;  // that white's distance to the target
     std::vector<PatchResult> patches;
     bool judged = false;
     std::size_t passed = 0, failed = 0;
