@@ -1,6 +1,7 @@
 // kelvctl sweep: a panel across a range of temperatures and vendors, the
 // white each ramp reaches against the white the engine aims at, with a pass
 // or fail per row, so that it serves as a factory check.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "tools/kelvctl/report/chromaticity_svg.h"
 #include "tools/kelvctl/colour/colorimetry.h"
+#include "tools/kelvctl/colour/grey_balance.h"
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
 #include "kelvapi.h"
@@ -16,6 +18,7 @@
 #include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/output_files.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/measure/test_chart.h"
 #include "tools/kelvctl/panel/panel_source.h"
 #include "tools/kelvctl/colour/white_locus.h"
 
@@ -31,8 +34,10 @@ const char kHelpHead[] =
     "Calls the ramp export at every temperature of the range (mode 2, identity input, no gamut)\n"
     "and reports for each the white the ramps reach on the panel (x, y, CCT, Duv), its distance\n"
     "in CIE 1960 uv to the white the engine aims at for that temperature (Planckian up to\n"
-    "5000 K, the daylight locus from 6500 K, blended between), and the luminance kept. A row\n"
-    "passes when the call succeeds and that distance is within the tolerance.\n"
+    "5000 K, the daylight locus from 6500 K, blended between), the luminance kept, and the grey\n"
+    "balance the ramps give: the largest CIEDE2000 of the greys of 'kelvctl chart' to the neutral\n"
+    "of the same L*, as 'kelvctl verify' judges measured ones (shown, not judged). A row passes\n"
+    "when the call succeeds and that distance is within the tolerance.\n"
     "\n";
 const char kHelpTail[] =
     "  --from K, --to K  the range, 1000 to 25000 K (default 1000 to 10000)\n"
@@ -63,6 +68,10 @@ struct SweepRow {
     CctDuv cctDuv;
     TargetWhite target{};
     double deltaUv = 0;
+    // The greys of 'kelvctl chart' as the ramps show them, judged as verify
+    // judges measured ones; the largest is the row's grey balance.
+    std::vector<std::pair<double, double>> greyDeltaE;  // drive, CIEDE2000
+    std::optional<double> greyDeltaEMax;
     bool pass = false;
 };
 
@@ -122,6 +131,18 @@ std::vector<double> Temperatures(const SweepRequest& request) {
     return list;
 }
 
+void PredictGreys(SweepRow& row, const RampTable& table, const Panel& panel) {
+    std::vector<double> drives = ChartGreyLevels(kDefaultChartGreys);
+    drives.push_back(1.0);
+    for (double drive : drives) {
+        const std::optional<Xyz> grey = XyzAtDrive(table, panel, drive);
+        if (!grey) continue;
+        const double deltaE = GreyBalanceOf(*grey, row.target.xy, row.white->Y).deltaE2000;
+        row.greyDeltaE.emplace_back(drive, deltaE);
+        row.greyDeltaEMax = std::max(row.greyDeltaEMax.value_or(0.0), deltaE);
+    }
+}
+
 SweepRow Measure(const KelvapiLibrary& library, const SweepRequest& request, Vendor vendor, double kelvin,
                  std::vector<RampTable>& tables) {
     SweepRow row;
@@ -138,6 +159,7 @@ SweepRow Measure(const KelvapiLibrary& library, const SweepRequest& request, Ven
     row.cctDuv = CctAndDuv(row.xy);
     row.deltaUv = UvDistance(UvFromXy(row.xy), UvFromXy(row.target.xy));
     row.pass = row.deltaUv <= request.tolerance;
+    PredictGreys(row, result.tables.front(), request.source.panel);
     return row;
 }
 
@@ -161,7 +183,7 @@ std::optional<GamutTriangle> TargetTriangle(uint32_t gamutMode) {
 
 std::string Csv(const std::vector<SweepRow>& rows) {
     std::ostringstream out;
-    out << "kelvin,vendor,status,x,y,cct,duv,target_x,target_y,target_locus,delta_uv,luminance,result\n";
+    out << "kelvin,vendor,status,x,y,cct,duv,target_x,target_y,target_locus,delta_uv,luminance,grey_de2000,result\n";
     for (const SweepRow& r : rows) {
         out << Format("%g", r.kelvin) << "," << Describe(r.vendor).flag << "," << r.status << ",";
         if (r.white)
@@ -172,6 +194,8 @@ std::string Csv(const std::vector<SweepRow>& rows) {
         out << Format("%.6f", r.target.xy.x) << "," << Format("%.6f", r.target.xy.y) << "," << r.target.locus << ",";
         if (r.white) out << Format("%.6f", r.deltaUv) << "," << Format("%.6f", r.white->Y) << ",";
         else out << ",,";
+        if (r.greyDeltaEMax) out << Format("%.4f", *r.greyDeltaEMax);
+        out << ",";
         out << (r.pass ? "pass" : "fail") << "\n";
     }
     return out.str();
@@ -199,15 +223,16 @@ std::string TextReport(const SweepRequest& request, const std::vector<SweepRow>&
     std::string text = "sweep of " + request.source.panel.name + " (" + request.source.kind + " " + request.source.origin +
                        "), " + Format("%g", request.from) + " to " + Format("%g", request.to) + " K in steps of " +
                        Format("%g", request.step) + " K, tolerance " + Format("%g", request.tolerance) + " in uv\n";
-    text += "kelvin  vendor  x       y       CCT      Duv       target x y       locus      d(uv)     Y      result\n";
+    text += "kelvin  vendor  x       y       CCT      Duv       target x y       locus      d(uv)     Y      grey dE  result\n";
     const SweepRow* worst = nullptr;
     std::size_t passed = 0;
     for (const SweepRow& r : rows) {
         char line[256];
         if (r.white)
-            std::snprintf(line, sizeof(line), "%-7g %-7s %.4f  %.4f  %-7.0f  %+.5f  %.4f %.4f  %-9s  %.5f   %.3f  %s\n", r.kelvin,
-                          Describe(r.vendor).flag, r.xy.x, r.xy.y, r.cctDuv.cct, r.cctDuv.duv, r.target.xy.x, r.target.xy.y,
-                          r.target.locus, r.deltaUv, r.white->Y, r.pass ? "pass" : "FAIL");
+            std::snprintf(line, sizeof(line), "%-7g %-7s %.4f  %.4f  %-7.0f  %+.5f  %.4f %.4f  %-9s  %.5f   %.3f  %-7.2f  %s\n",
+                          r.kelvin, Describe(r.vendor).flag, r.xy.x, r.xy.y, r.cctDuv.cct, r.cctDuv.duv, r.target.xy.x,
+                          r.target.xy.y, r.target.locus, r.deltaUv, r.white->Y, r.greyDeltaEMax.value_or(0.0),
+                          r.pass ? "pass" : "FAIL");
         else
             std::snprintf(line, sizeof(line), "%-7g %-7s %s  FAIL\n", r.kelvin, Describe(r.vendor).flag,
                           r.status != 0 ? StatusReport(r.status).substr(0, StatusReport(r.status).size() - 1).c_str()
@@ -245,6 +270,9 @@ void JsonReport(const SweepRequest& request, const std::vector<SweepRow>& rows, 
             row["white"] = {{"x", r.xy.x}, {"y", r.xy.y}, {"cct", r.cctDuv.cct}, {"duv", r.cctDuv.duv}, {"luminance", r.white->Y}};
         row["target"] = {{"x", r.target.xy.x}, {"y", r.target.xy.y}, {"locus", r.target.locus}};
         row["deltaUv"] = r.white ? Json(r.deltaUv) : Json(nullptr);
+        row["greyDeltaE2000"] = r.greyDeltaEMax ? Json(*r.greyDeltaEMax) : Json(nullptr);
+        Json& greys = row["greys"] = Json::array();
+        for (const auto& grey : r.greyDeltaE) greys.push_back({{"drive", grey.first}, {"deltaE2000", grey.second}});
         row["pass"] = r.pass;
         rowsJson.push_back(std::move(row));
         if (r.pass) ++passed;

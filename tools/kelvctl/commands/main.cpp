@@ -29,6 +29,9 @@ const char kUsage[] =
     "  panels        list the connected displays' EDIDs and the outputs apply can set\n"
     "  apply         program the ramp for a temperature on a real display (--reset undoes it)\n"
     "  sweep         check a panel across a temperature range: report, CSV and chromaticity plot\n"
+    "  chart         write a test chart of white, black and greys for Argyll's dispread\n"
+    "  verify        judge colorimeter readings of the chart: white against the target, grey\n"
+    "                balance in CIEDE2000, the effective gamma\n"
     "  show          read a profile back: header, profile ID, every tag decoded\n"
     "  diff          compare two profiles tag by tag\n"
     "  history       list the backups kelvctl kept of a profile before editing it\n"
@@ -55,7 +58,7 @@ const Command kCommands[] = {
     {"diff", kelvctl::RunDiff},       {"history", kelvctl::RunHistory},          {"undo", kelvctl::RunUndo},
     {"status", kelvctl::RunStatus},
     {"panel", kelvctl::RunPanel},       {"panels", kelvctl::RunPanels},            {"apply", kelvctl::RunApply},
-    {"sweep", kelvctl::RunSweep},
+    {"sweep", kelvctl::RunSweep},     {"chart", kelvctl::RunChart},              {"verify", kelvctl::RunVerify},
 };
 
 // The message on standard error, and with --json also as one document on

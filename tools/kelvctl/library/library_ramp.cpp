@@ -1,5 +1,6 @@
 #include "tools/kelvctl/library/library_ramp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,18 +99,34 @@ LibraryRamp CallRampExport(const KelvapiLibrary& library, Vendor vendor, double 
     return result;
 }
 
-std::optional<Xyz> WhiteAtRampEnd(const RampTable& table, const Panel& panel) {
+namespace {
+double EntryAt(const std::vector<double>& channel, double drive) {
+    const double at = std::min(std::max(drive, 0.0), 1.0) * double(channel.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(at);
+    if (below + 1 >= channel.size()) return channel.back();
+    const double part = at - double(below);
+    return channel[below] + (channel[below + 1] - channel[below]) * part;
+}
+}  // namespace
+
+std::optional<Xyz> XyzAtDrive(const RampTable& table, const Panel& panel, double drive) {
     const std::optional<Mat3> rgbToXyz = PanelMatrix(panel);
     if (!rgbToXyz) return std::nullopt;
     Vec3 linear{};
     for (int c = 0; c < 3; ++c) {
-        const double drive = table.channel[c].back() / table.fullScale;
-        if (!std::isfinite(drive)) return std::nullopt;
-        linear[c] = table.linearLight ? drive : PanelDecode(drive, panel.gamma);
+        if (table.channel[c].empty()) return std::nullopt;
+        const double output = EntryAt(table.channel[c], drive) / table.fullScale;
+        if (!std::isfinite(output)) return std::nullopt;
+        linear[c] = table.linearLight ? output : PanelDecode(output, panel.gamma);
     }
     const Vec3 xyz = Multiply(*rgbToXyz, linear);
-    if (!(xyz[0] + xyz[1] + xyz[2] > 0)) return std::nullopt;
     return Xyz{xyz[0], xyz[1], xyz[2]};
+}
+
+std::optional<Xyz> WhiteAtRampEnd(const RampTable& table, const Panel& panel) {
+    const std::optional<Xyz> white = XyzAtDrive(table, panel, 1.0);
+    if (!white || !(white->X + white->Y + white->Z > 0)) return std::nullopt;
+    return white;
 }
 
 }  // namespace kelvctl

@@ -34,4 +34,9 @@ LibraryRamp CallRampExport(const KelvapiLibrary& library, Vendor vendor, double 
 // table's last entry; empty when the ramps end at black.
 std::optional<Xyz> WhiteAtRampEnd(const RampTable& table, const Panel& panel);
 
+// XYZ shown for the grey of input drive (0 to 1) through the table, read
+// between its entries linearly; empty when the panel's matrix is singular
+// or an entry is not finite.
+std::optional<Xyz> XyzAtDrive(const RampTable& table, const Panel& panel, double drive);
+
 }  // namespace kelvctl

@@ -229,6 +229,8 @@ std::string LegendSvg(const ChromaticityPlot& plot) {
     const auto passed = std::count_if(plot.whites.begin(), plot.whites.end(), [](const PlottedWhite& w) { return w.pass; });
     dot(kPassColour, "white reached, pass (" + std::to_string(passed) + ")");
     dot(kFailColour, "white reached, fail (" + std::to_string(plot.whites.size() - static_cast<std::size_t>(passed)) + ")");
+    if (!plot.points.empty())
+        dot(kPassColour, "greys and primaries read, smaller, red when failing (" + std::to_string(plot.points.size()) + ")");
     out << "<circle cx=\"" << Fixed(x + 11) << "\" cy=\"" << Fixed(y) << "\" r=\"3.5\" fill=\"none\" stroke=\"#888888\"/>\n<text x=\""
         << Fixed(x + 28) << "\" y=\"" << Fixed(y + 4) << "\" font-size=\"11\">the engine's target</text>\n";
     return out.str();
@@ -262,6 +264,7 @@ std::string ChromaticitySvg(const ChromaticityPlot& plot) {
         << Triangle(view, plot.panel, "panel-gamut", "stroke=\"black\" stroke-width=\"1.5\"");
     if (plot.target)
         svg << Triangle(view, *plot.target, "target-gamut", "stroke=\"#9467bd\" stroke-width=\"1.5\" stroke-dasharray=\"6 3\"");
+    if (!plot.points.empty()) svg << "<g id=\"points\">\n" << WhitesSvg(view, plot.points, 1.2, false) << "</g>\n";
     svg << "<g id=\"whites\">\n" << WhitesSvg(view, plot.whites, 2.0, true) << "</g>\n"
         << DistanceChartSvg(plot) << LegendSvg(plot) << "</svg>\n";
     return svg.str();

@@ -31,6 +31,9 @@ struct ChromaticityPlot {
     GamutTriangle panel;
     std::optional<GamutTriangle> target;
     std::vector<PlottedWhite> whites;
+    // Other readings (a verification's greys and primaries): drawn smaller,
+    // without targets, and left out of the chart of distances.
+    std::vector<PlottedWhite> points;
     double tolerance = 0.0;  // drawn on the chart of the distances
 };
 
