@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/kelvctl/commands/commands.h"
+#include "tools/kelvctl/display/display_gamma.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/io/options.h"
 #include "tools/kelvctl/panel/panel.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
         return Fail(kelvctl::kExitUsage, error.what(), json);
     } catch (const kelvctl::InputError& error) {
         return Fail(kelvctl::kExitInput, error.what(), json);
+    } catch (const kelvctl::DisplayError& error) {
+        return Fail(kelvctl::kExitDisplay, error.what(), json);
     } catch (const kelvctl::LibraryError& error) {
         return Fail(kelvctl::kExitLibrary, error.what(), json);
     } catch (const std::exception& error) {
