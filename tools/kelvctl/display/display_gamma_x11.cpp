@@ -42,7 +42,9 @@ private:
 };
 
 struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
+    void operator()(Display* d) const {
+        if (d != nullptr) XCloseDisplay(d);
+    }
 };
 struct ResourcesFree {
     void operator()(XRRScreenResources* r) const { XRRFreeScreenResources(r); }
