@@ -350,8 +350,25 @@ TEST_F(KelvctlApplyXorg, WatchAppliesAgainAfterAnotherClientResetsAndRestoresOnS
     Write("DUMMY0", PowerRamp(1.0));
     EXPECT_TRUE(WaitFor("DUMMY0", applied, 5000)) << "not applied again within 5 s: " << watch.out() << watch.err();
 
+#if defined(KELVCTL_TEST_XRANDR)
+    // An output that appears is set too, and put back at the end. The dummy
+    // driver reports the new connection once a client probes (a plain query).
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--addmode", "DUMMY3", "1024x768"},
+                                                  {"--output", "DUMMY3", "--mode", "1024x768", "--same-as", "DUMMY0"},
+                                                  {"--query"}}) {
+        const ProcessResult xrandr = RunProcess(KELVCTL_TEST_XRANDR, args);
+        ASSERT_EQ(xrandr.exitCode, 0) << xrandr.out << xrandr.err;
+        ASSERT_EQ(xrandr.err, "");
+    }
+    auto warm = [](const Ramp& ramp) { return !ramp[2].empty() && ramp[2].back() < ramp[0].back() - 1000; };
+    EXPECT_TRUE(WaitFor("DUMMY3", warm, 5000)) << "the new output was not set: " << watch.out() << watch.err();
+#endif
+
     EXPECT_EQ(watch.Stop(SIGTERM), 0) << watch.out() << watch.err();
     EXPECT_EQ(Read("DUMMY0"), calibration);
+#if defined(KELVCTL_TEST_XRANDR)
+    EXPECT_EQ(Read("DUMMY3"), Read("DUMMY2")) << "both back at the server's own ramp";
+#endif
     EXPECT_NE(watch.out().find("another program changed the ramp; applied again"), std::string::npos) << watch.out();
 }
 

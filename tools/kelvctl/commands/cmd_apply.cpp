@@ -484,6 +484,18 @@ std::vector<Output> PrepareAll(const Applier& applier, const ApplyOptions& optio
 int Watch(const Applier& applier, const ApplyOptions& options, std::vector<Output>& outputs, DisplayWatch& watch,
           Summary& summary) {
     const bool talk = !options.json;
+    // Restoring twice would put the identity over the calibration: the first
+    // restore forgets the kept ramp.
+    bool restored = false;
+    watch.OnSessionEnd([&]() {
+        if (restored) return;
+        restored = true;
+        try {
+            Restore(outputs);
+        } catch (const std::exception&) {
+            // The session is ending; there is no one left to tell.
+        }
+    });
     for (;;) {
         const WatchEvent event = watch.Wait(kWatchCheckMs);
         if (event == WatchEvent::Stop) break;
@@ -506,7 +518,8 @@ int Watch(const Applier& applier, const ApplyOptions& options, std::vector<Outpu
         ++summary.reapplied;
         if (talk) PrintOut("the displays changed; applied again to " + std::to_string(outputs.size()) + " outputs\n");
     }
-    Restore(outputs);
+    watch.OnSessionEnd(nullptr);
+    if (!restored) Restore(outputs);
     return kExitOk;
 }
 

@@ -2,6 +2,8 @@
 // each display (CreateDCW with the display's own device name).
 #include <windows.h>
 
+#include <functional>
+
 #include "tools/kelvctl/display/display_gamma.h"
 #include "tools/kelvctl/display/display_watch.h"
 
@@ -116,11 +118,17 @@ private:
     DeviceContext dc_;
 };
 
-// Ctrl-C, Ctrl-Break, closing the console, logoff and shutdown all end the
-// watch the same way; the handler runs on a thread of its own.
+// Ctrl-C, Ctrl-Break and closing the console end the watch the same way.
+// The handler runs on a thread of its own; for a closing console Windows ends
+// the process when it returns, so it waits (within the time Windows gives)
+// until the watch has put the calibration back.
 HANDLE g_stopEvent = nullptr;
-BOOL WINAPI OnConsoleControl(DWORD) {
+HANDLE g_finishedEvent = nullptr;
+constexpr DWORD kCloseGraceMs = 4500;
+BOOL WINAPI OnConsoleControl(DWORD type) {
     SetEvent(g_stopEvent);
+    if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(g_finishedEvent, kCloseGraceMs);
     return TRUE;
 }
 
@@ -128,8 +136,9 @@ const wchar_t kWatchClass[] = L"kelvctl display watch";
 constexpr UINT kSessionChange = 0x02B1;   // WM_WTSSESSION_CHANGE
 constexpr DWORD kNotifyThisSession = 0;  // NOTIFY_FOR_THIS_SESSION
 
-// Set by the window procedure, read by Wait on the same thread.
+// Set and run by the window procedure, on the thread that calls Wait.
 bool g_displaysChanged = false;
+std::function<void()> g_sessionEnd;
 
 LRESULT CALLBACK WatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -142,8 +151,15 @@ LRESULT CALLBACK WatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case kSessionChange:
         g_displaysChanged = true;  // unlock, logon, a console or remote connection
         return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
     case WM_ENDSESSION:
-        if (wParam) SetEvent(g_stopEvent);
+        // A process with windows gets logoff and shutdown here, not through
+        // the console handler.
+        if (wParam) {
+            if (g_sessionEnd) g_sessionEnd();
+            SetEvent(g_stopEvent);
+        }
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -154,7 +170,8 @@ class Win32Watch : public DisplayWatch {
 public:
     Win32Watch() {
         if (g_stopEvent == nullptr) g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (g_stopEvent == nullptr) throw DisplayError("cannot create an event for the stop requests (" + LastError() + ")");
+        if (g_finishedEvent == nullptr) g_finishedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (g_stopEvent == nullptr || g_finishedEvent == nullptr) throw DisplayError("cannot create an event for the stop requests (" + LastError() + ")");
         SetConsoleCtrlHandler(OnConsoleControl, TRUE);
         WNDCLASSW windowClass = {};
         windowClass.lpfnWndProc = WatchWindowProc;
@@ -168,7 +185,9 @@ public:
         RegisterSessionNotification();
     }
     ~Win32Watch() override {
+        g_sessionEnd = nullptr;
         if (window_ != nullptr) DestroyWindow(window_);
+        SetEvent(g_finishedEvent);
         SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     }
     Win32Watch(const Win32Watch&) = delete;
@@ -188,6 +207,8 @@ public:
             MsgWaitForMultipleObjects(1, &g_stopEvent, FALSE, until - now, QS_ALLINPUT);
         }
     }
+
+    void OnSessionEnd(std::function<void()> action) override { g_sessionEnd = std::move(action); }
 
 private:
     void Pump() {

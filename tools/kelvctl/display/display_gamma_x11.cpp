@@ -214,6 +214,10 @@ public:
         return DrainEvents() ? WatchEvent::DisplaysChanged : WatchEvent::Tick;
     }
 
+    // The session's end reaches an X client as SIGHUP or SIGTERM, which Wait
+    // reports as Stop.
+    void OnSessionEnd(std::function<void()>) override {}
+
 private:
     bool DrainEvents() {
         bool changed = false;

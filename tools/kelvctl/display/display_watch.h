@@ -4,6 +4,7 @@
 // Ctrl-C, closing the console, logoff, shutdown).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace kelvctl {
@@ -18,6 +19,10 @@ class DisplayWatch {
 public:
     virtual ~DisplayWatch() = default;
     virtual WatchEvent Wait(int timeoutMs) = 0;
+    // Run within Wait when the session ends under the watcher: Windows ends
+    // the process as soon as its end-of-session message is answered, so the
+    // calibration must go back before that, not after Wait returns Stop.
+    virtual void OnSessionEnd(std::function<void()> action) = 0;
 };
 
 // Starts listening (and catching the stop requests) at once, so that nothing
