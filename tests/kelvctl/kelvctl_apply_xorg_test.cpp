@@ -159,6 +159,7 @@ class KelvctlApplyXorg : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!RealSiblingsBuilt()) GTEST_SKIP() << "the real siblings are not built";
+        if (!kelvapi::test::XorgDummyServer::CanStart()) GTEST_SKIP() << "Xorg with a test's own configuration needs root";
         kelvapi::test::EnsureLogFolder();
         folder_ = kelvapi::test::FreshFolder(std::string("kelvctl_apply_xorg_") +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -6,6 +6,12 @@
 set -u
 wine=$1 kelvctl=$2 panel=$3 support=$4 python=$5
 
+# Xorg takes a configuration from outside its own folders only from root.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: Xorg with a test's own configuration needs root"
+  exit 77
+fi
+
 work=$(mktemp -d)
 xorg_pid=
 cleanup() {

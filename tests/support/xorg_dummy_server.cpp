@@ -33,7 +33,13 @@ std::string LogTail(const fs::path& log) {
 
 fs::path XGammaProbe() { return fs::path(KELVAPI_TEST_SOURCE_DIR) / "tests" / "support" / "x_gamma_probe.py"; }
 
+bool XorgDummyServer::CanStart() { return geteuid() == 0; }
+
 XorgDummyServer::XorgDummyServer(const fs::path& workFolder, int outputs) {
+    if (!CanStart()) {
+        problem_ = "Xorg with a test's own configuration runs only as root";
+        return;
+    }
     int fds[2];
     if (pipe(fds) != 0) {
         problem_ = "pipe failed";

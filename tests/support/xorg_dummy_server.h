@@ -1,6 +1,6 @@
-// An Xorg server with the dummy video driver for display tests (POSIX; as
-// root, as CI runs): started by tests/support/xorg-dummy-server on the first
-// free display number with a written configuration of N enabled outputs
+// An Xorg server with the dummy video driver for display tests (POSIX, as
+// root, as CI runs them): started by tests/support/xorg-dummy-server on the
+// first free display number with a written configuration of N enabled outputs
 // (DUMMY0, DUMMY1, ...), and stopped by its pid when the object goes. Unlike
 // Xvfb it keeps every CRTC's gamma exactly as a client set it, and it has
 // XFree86-VidMode, which Wine's gamma calls use.
@@ -24,6 +24,8 @@ public:
     // ":N", or empty when the server did not start (problem() says why).
     const std::string& display() const { return display_; }
     const std::string& problem() const { return problem_; }
+    // Xorg takes a configuration from outside its own folders only from root.
+    static bool CanStart();
 
 private:
     pid_t pid_ = -1;
