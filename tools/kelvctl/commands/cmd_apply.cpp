@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "tools/kelvctl/commands/command_common.h"
@@ -466,8 +465,6 @@ void PrintSummary(const ApplyOptions& options, const std::vector<Output>& output
                 ", read back the same (largest difference " + std::to_string(output.readBackDifference) + " of 65535)\n";
     }
     if (summary.fadeSteps > 0) text += "faded in " + std::to_string(summary.fadeSteps) + " steps over " + std::to_string(options.fadeMs) + " ms\n";
-    if (summary.watched)
-        text += "watch ended: applied again " + std::to_string(summary.reapplied) + " times; calibration put back\n";
     PrintOut(text);
 }
 
@@ -481,8 +478,8 @@ std::vector<Output> PrepareAll(const Applier& applier, const ApplyOptions& optio
 // Keeps the ramps set until asked to stop: a changed ramp is set again at the
 // next check, a change of the displays opens them anew. The calibration goes
 // back when the watch ends.
-int Watch(const Applier& applier, const ApplyOptions& options, std::vector<Output>& outputs, DisplayWatch& watch,
-          Summary& summary) {
+void Watch(const Applier& applier, const ApplyOptions& options, std::vector<Output>& outputs, DisplayWatch& watch,
+           Summary& summary) {
     const bool talk = !options.json;
     // Restoring twice would put the identity over the calibration: the first
     // restore forgets the kept ramp.
@@ -513,14 +510,21 @@ int Watch(const Applier& applier, const ApplyOptions& options, std::vector<Outpu
             }
         }
         if (!reopen) continue;
-        outputs = PrepareAll(applier, options);
-        applier.Program(outputs, options.kelvin, true);
+        try {
+            std::vector<Output> reopened = PrepareAll(applier, options);
+            applier.Program(reopened, options.kelvin, true);
+            outputs = std::move(reopened);
+        } catch (const DisplayError& error) {
+            // A named output unplugged, or a change still under way: the
+            // next check tries again.
+            if (talk) PrintOut(std::string("the displays changed; not applied yet: ") + error.what() + "\n");
+            continue;
+        }
         ++summary.reapplied;
         if (talk) PrintOut("the displays changed; applied again to " + std::to_string(outputs.size()) + " outputs\n");
     }
     watch.OnSessionEnd(nullptr);
     if (!restored) Restore(outputs);
-    return kExitOk;
 }
 
 int Reset(const ApplyOptions& options) {
