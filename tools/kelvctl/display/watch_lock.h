@@ -17,8 +17,11 @@ public:
     WatchLock& operator=(const WatchLock&) = delete;
 
 private:
-    void* handle_ = nullptr;  // the Windows handle
-    int fd_ = -1;             // the POSIX descriptor
+#if defined(_WIN32)
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
 };
 
 }  // namespace kelvctl
