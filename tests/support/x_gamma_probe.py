@@ -9,6 +9,7 @@ XFree86-VidMode gamma (where Wine sets it). Ramps are CSV rows
   x_gamma_probe.py write OUTPUT FILE|-     sets it from a CSV file (- standard input)
   x_gamma_probe.py set-edid OUTPUT FILE    sets the output's "EDID" property to the file's bytes
   x_gamma_probe.py vidmode-read            screen 0's VidMode gamma ramp
+  x_gamma_probe.py vidmode-write FILE|-    sets it from a CSV file
 """
 import ctypes
 import ctypes.util
@@ -167,6 +168,18 @@ def vidmode_read():
     print_ramp([list(ch) for ch in channels])
 
 
+def vidmode_write(source):
+    channels = parse_ramp(sys.stdin.read() if source == "-" else open(source).read())
+    vidmode = load("Xxf86vm")
+    display = open_display()
+    size = len(channels[0])
+    arrays = [(ctypes.c_ushort * size)(*channels[c]) for c in range(3)]
+    if not vidmode.XF86VidModeSetGammaRamp(ctypes.c_void_p(display), 0, size, *arrays):
+        fail("XF86VidModeSetGammaRamp failed")
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
 def main(args):
     if args == ["outputs"]:
         display = open_display()
@@ -180,6 +193,8 @@ def main(args):
         set_edid(args[1], args[2])
     elif args == ["vidmode-read"]:
         vidmode_read()
+    elif len(args) == 2 and args[0] == "vidmode-write":
+        vidmode_write(args[1])
     else:
         sys.stderr.write(__doc__)
         sys.exit(2)

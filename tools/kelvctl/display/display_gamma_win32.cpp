@@ -153,6 +153,10 @@ LRESULT CALLBACK WatchWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
+    case WM_CLOSE:
+        // taskkill without /F asks this way.
+        SetEvent(g_stopEvent);
+        return 0;
     case WM_ENDSESSION:
         // A process with windows gets logoff and shutdown here, not through
         // the console handler.

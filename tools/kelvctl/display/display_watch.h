@@ -1,7 +1,7 @@
 // What 'kelvctl apply --watch' waits for: a change of the displays (X11
 // RandR screen, CRTC and output events; Windows WM_DISPLAYCHANGE, session
 // and power notifications) or the request to stop (SIGINT, SIGTERM, SIGHUP;
-// Ctrl-C, closing the console, logoff, shutdown).
+// Ctrl-C, closing the console, logoff, shutdown, WM_CLOSE as taskkill sends).
 #pragma once
 
 #include <functional>
