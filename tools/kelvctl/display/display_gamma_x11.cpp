@@ -253,7 +253,12 @@ std::vector<std::unique_ptr<DisplayGamma>> OpenDisplayGammas(const std::vector<s
     if (outputs.empty()) throw DisplayError("the X display " + DisplayName() + " has no connected output with a CRTC");
     std::vector<std::unique_ptr<DisplayGamma>> opened;
     if (names.empty()) {
-        for (const ConnectedOutput& output : outputs) opened.push_back(std::make_unique<X11Gamma>(display, output));
+        // An output whose CRTC has no gamma (some virtual ones) is left out of
+        // "every output"; named, it is an error.
+        for (const ConnectedOutput& output : outputs)
+            if (XRRGetCrtcGammaSize(display.get(), output.crtc) >= 2)
+                opened.push_back(std::make_unique<X11Gamma>(display, output));
+        if (opened.empty()) throw DisplayError("no connected output of X display " + DisplayName() + " has a gamma ramp");
         return opened;
     }
     for (const std::string& name : names) {
