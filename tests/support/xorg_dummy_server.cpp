@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +14,6 @@
 #include <vector>
 
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -51,16 +51,22 @@ XorgDummyServer::XorgDummyServer(const fs::path& workFolder, int outputs) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = fork();
+    if (pid_ == 0) {
+#if defined(__linux__)
+        // A test killed (a timeout, a closed pipe) must not leave its server.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+        close(fds[0]);
+        if (dup2(fds[1], kDisplayFd) < 0) _exit(126);
+        if (fds[1] != kDisplayFd) close(fds[1]);
+        const int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, 0);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0) {
-        pid_ = -1;
+    if (pid_ < 0) {
         close(fds[0]);
         problem_ = "cannot run " + script.string();
         return;
