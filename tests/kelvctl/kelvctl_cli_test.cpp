@@ -316,7 +316,7 @@ TEST_F(KelvctlCli, BadInvocationsFailClearly) {
         {"missing kelvin", {"ramp", "--vendor", "win", "--panel", panel}, 2, "needs --kelvin"},
         {"kelvin not a number", {"ramp", "--vendor", "win", "--kelvin", "warm", "--panel", panel}, 2,
          "--kelvin expects a number, found \"warm\""},
-        {"kelvin negative", {"ramp", "--vendor", "win", "--kelvin", "-5", "--panel", panel}, 2, "--kelvin must be greater than 0"},
+        {"kelvin negative", {"ramp", "--vendor", "win", "--kelvin", "-5", "--panel", panel}, 2, "--kelvin must be from 1000 to 25000 K (the engine's range), found -5"},
         {"mode not a number", with({"--mode", "two"}), 2, "--mode expects a whole number"},
         {"engine flag above a byte", with({"--engine-flag", "300"}), 2, "--engine-flag is one byte"},
         {"dc scale not a number", with({"--dc-scale", "dim"}), 2, "--dc-scale expects a number"},

@@ -176,7 +176,12 @@ TEST_F(KelvctlDisplayCli, BadPanelSources) {
         {{"apply", "--panel", kLaptop}, 2, "needs --kelvin"},
         {{"apply", "--reset", "--kelvin", "4500"}, 2, "--reset takes only"},
         {{"apply", "--kelvin", "4500", "--vendor", "qcom", "--panel", kLaptop}, 2, "linear light"},
-        {{"apply", "--kelvin", "400", "--panel", kLaptop}, 2, "from 1000 to 25000"},
+        {{"apply", "--kelvin", "400", "--panel", kLaptop}, 2, "from 1000 to 25000 K (the engine's range)"},
+        {{"ramp", "--vendor", "win", "--kelvin", "99999", "--panel", kLaptop}, 2, "from 1000 to 25000 K (the engine's range)"},
+        {{"sweep", "--panel", kLaptop, "--to", "30000"}, 2, "from 1000 to 25000 K (the engine's range)"},
+        {{"apply", "--kelvin", "4500", "--fade", "1.5"}, 2, "whole milliseconds"},
+        {{"apply", "--kelvin", "4500", "--output", "DUMMY0,"}, 2, "--output needs output names"},
+        {{"apply", "--reset", "--watch"}, 2, "--reset takes only"},
         {{"sweep", "--panel", kLaptop, "--from", "5000", "--to", "4000"}, 2, "--to must not be below"},
         {{"sweep", "--panel", kLaptop, "--step", "0"}, 2, "--step must be greater"},
         {{"sweep", "--panel", kLaptop, "--vendor", "any"}, 2, "or all"},
@@ -226,6 +231,15 @@ TEST_F(KelvctlDisplayCli, ApplyWithoutAnXServerSaysSo) {
     EXPECT_TRUE(Contains(apply.err, "cannot open the X display \":65000\"") || Contains(apply.err, "without X11 RandR"))
         << apply.err;
     EXPECT_FALSE(fs::exists(folder_ / "state" / "kelvctl"));
+    // The display's error is one JSON document like every other error.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"apply", "--reset", "--json"}, {"apply", "--kelvin", "4500", "--watch", "--json"}}) {
+        const ProcessResult result = RunBuilt(args);
+        EXPECT_EQ(result.exitCode, 6) << result.out << result.err;
+        const JsonValue json = ParseOutput(result);
+        EXPECT_EQ(At(json, "exit").number, 6);
+        EXPECT_TRUE(Contains(At(json, "error").text, ":65000") || Contains(At(json, "error").text, "without X11 RandR"));
+    }
 }
 #endif
 

@@ -728,6 +728,27 @@ TEST(KelvctlEdidSource, ConnectedDisplaysOfTheDrmFolder) {
     ExpectPanel(PanelFromEdidBytes(found[1].bytes, found[1].origin).panel, kPanels[2], 1e-3);
 }
 
+// X drivers name the kernel's connectors their own way; an output finds its
+// DRM EDID under each spelling, and no guess is made between two cards.
+TEST(KelvctlDrmFolder, OutputNamesFindTheirConnector) {
+    const std::vector<ConnectedEdid> found = {
+        {"card0-eDP-1", "a", {}}, {"card1-HDMI-A-1", "b", {}}, {"card0-DP-2", "c", {}}, {"card1-DP-2", "d", {}}};
+    const struct {
+        const char* output;
+        const char* origin;  // empty: none
+    } rows[] = {
+        {"eDP-1", "a"}, {"eDP1", "a"}, {"HDMI-A-1", "b"}, {"HDMI-1", "b"}, {"HDMI1", "b"},
+        {"DP-2", "c"},  // an exact name: the first card's
+        {"DP2", ""},    // loose, and on two cards
+        {"DP-3", ""},   {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        const std::optional<ConnectedEdid> match = MatchConnectedEdid(found, row.output);
+        EXPECT_EQ(match ? match->origin : std::string(), row.origin);
+    }
+}
+
 TEST(KelvctlRegularFile, RefusesWhatIsNotARegularFile) {
     const fs::path folder = kelvapi::test::FreshFolder("kelvctl_regular");
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);

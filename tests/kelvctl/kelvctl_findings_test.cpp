@@ -212,33 +212,32 @@ TEST_F(KelvctlFindings, CheckSaysWhyTheHeaderWasRefused) {
     }
 }
 
-// The temperature asked, the one the engine uses, and a word when they differ.
-TEST_F(KelvctlFindings, TemperatureAskedAndUsedAreBothReported) {
+// Every command takes the engine's range, 1000 to 25000 K, and refuses what
+// lies outside with the same words; inside, the temperature asked is the one
+// the engine uses.
+TEST_F(KelvctlFindings, TemperaturesOutsideTheEnginesRangeAreRefused) {
     struct Row {
         const char* kelvin;
-        double asked;
-        double used;
-        bool warned;
+        bool inRange;
     };
     const Row rows[] = {
-        {"999", 999, 1000, true}, {"0x10", 16, 1000, true}, {"1e-300", 1e-300, 1000, true},
-        {"4500", 4500, 4500, false}, {"30000", 30000, 25000, true},
+        {"999", false}, {"0x10", false}, {"1e-300", false}, {"30000", false},
+        {"1000", true}, {"4500", true}, {"25000", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kelvin);
-        const std::vector<std::string> args = {"ramp", "--vendor", "win", "--kelvin", row.kelvin, "--panel", kLaptop};
-        const ProcessResult text = Run(args);
-        EXPECT_EQ(text.exitCode, 0) << text.err;
-        EXPECT_TRUE(Contains(text.out, "the engine used " + std::to_string(static_cast<int>(row.used)) + " K")) << text.out;
-        std::vector<std::string> jsonArgs = args;
-        jsonArgs.push_back("--json");
-        const JsonValue json = ParseOutput(Run(jsonArgs));
-        EXPECT_EQ(At(json, "kelvinAsked").number, row.asked);
-        EXPECT_EQ(At(json, "kelvinUsed").number, row.used);
-        bool warned = false;
+        const std::vector<std::string> args = {"ramp", "--vendor", "win", "--kelvin", row.kelvin, "--panel", kLaptop, "--json"};
+        const ProcessResult result = Run(args);
+        if (!row.inRange) {
+            EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+            EXPECT_TRUE(Contains(result.err, "--kelvin must be from 1000 to 25000 K (the engine's range)")) << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const JsonValue json = ParseOutput(result);
+        EXPECT_EQ(At(json, "kelvinAsked").number, At(json, "kelvinUsed").number);
         for (const JsonValue& warning : At(json, "warnings").items)
-            warned = warned || Contains(warning.text, "outside the engine's 1000 to 25000 K");
-        EXPECT_EQ(warned, row.warned);
+            EXPECT_FALSE(Contains(warning.text, "outside the engine's")) << warning.text;
     }
 }
 

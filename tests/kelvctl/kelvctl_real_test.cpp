@@ -350,9 +350,9 @@ TEST_F(KelvctlReal, SummaryComparesTheWhiteWithTheTarget) {
     EXPECT_TRUE(At(json, "warnings").items.empty());
 
     // 1000 K lies outside a P3 panel's gamut: blue is clamped to 0.
-    const ProcessResult cold = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "999", "--panel", kLaptop});
+    const ProcessResult cold = RunBuilt({"ramp", "--vendor", "win", "--kelvin", "1000", "--panel", kLaptop});
     EXPECT_EQ(cold.exitCode, 0) << cold.err;
-    EXPECT_TRUE(Contains(cold.out, "temperature: asked 999 K; the engine used 1000 K")) << cold.out;
+    EXPECT_TRUE(Contains(cold.out, "temperature: asked 1000 K; the engine used 1000 K")) << cold.out;
     EXPECT_TRUE(Contains(cold.out, "warning: the blue channel ends at 0")) << cold.out;
     EXPECT_TRUE(Contains(cold.out, "delta uv to the target: ")) << cold.out;
 }

@@ -7,6 +7,7 @@
 #include "tools/kelvctl/commands/command_common.h"
 #include "tools/kelvctl/commands/commands.h"
 #include "tools/kelvctl/display/display_gamma.h"
+#include "tools/kelvctl/display/output_panel.h"
 #include "tools/kelvctl/panel/edid.h"
 #include "tools/kelvctl/panel/edid_source.h"
 #include "tools/kelvctl/io/command_line.h"
@@ -38,7 +39,8 @@ const char kPanelsHelp[] =
     "\n"
     "Lists the connected displays that report an EDID (on Linux /sys/class/drm/*/edid, on\n"
     "Windows the monitors' EDID in the registry), with the primaries they give, and the outputs\n"
-    "whose gamma 'kelvctl apply' can set.\n"
+    "whose gamma 'kelvctl apply' can set, each with the panel apply uses for it: the output's\n"
+    "own EDID (on X11 its RandR property \"EDID\" first), or sRGB when none is known.\n"
     "\n"
     "Example:\n"
     "  kelvctl panels --json\n";
@@ -152,11 +154,24 @@ int RunPanels(const Args& args) {
     }
     try {
         const std::vector<DisplayOutput> outputs = ListDisplayOutputs();
+        std::vector<std::unique_ptr<DisplayGamma>> displays;
+        if (!outputs.empty()) displays = OpenDisplayGammas({});
         Json& outputsJson = doc["outputs"] = Json::array();
-        text += outputs.empty() ? "no display output whose gamma can be set\n" : "display outputs for 'kelvctl apply --output':\n";
+        text += outputs.empty() ? "no display output whose gamma can be set\n"
+                                : "display outputs for 'kelvctl apply --output', with the panel apply uses for each:\n";
         for (const DisplayOutput& output : outputs) {
-            outputsJson.push_back({{"name", output.name}, {"note", output.note}});
+            Json entry = {{"name", output.name}, {"note", output.note}};
             text += "  " + output.name + "  (" + output.note + ")\n";
+            for (const std::unique_ptr<DisplayGamma>& display : displays) {
+                if (display->Name() != output.name) continue;
+                const OutputPanel panel = PanelForOutput(*display);
+                entry["panel"] = {{"name", panel.source.panel.name},
+                                  {"source", panel.source.kind},
+                                  {"origin", panel.source.origin},
+                                  {"note", panel.note.empty() ? Json(nullptr) : Json(panel.note)}};
+                text += "    panel: " + panel.source.panel.name + " (" + (panel.note.empty() ? panel.source.origin : panel.note) + ")" + "\n";
+            }
+            outputsJson.push_back(std::move(entry));
         }
         doc["outputsError"] = nullptr;
     } catch (const DisplayError& error) {

@@ -13,6 +13,7 @@
 #include "tools/kelvctl/profile/icc_reader.h"
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
+#include "tools/kelvctl/library/kelvin_range.h"
 #include "tools/kelvctl/library/library_ramp.h"
 #include "tools/kelvctl/library/library_output.h"
 #include "tools/kelvctl/io/command_line.h"
@@ -45,7 +46,7 @@ const char kHelp[] =
     "  --vendor V      the export to call\n"
     "  --kelvin K      the colour temperature asked of the engine (it goes into\n"
     "                  ColorSettings.UIGain, which the library hands the engine as Interval);\n"
-    "                  the engine clamps it to 1000 to 25000 K\n"
+    "                  1000 to 25000 K, the engine's range\n"
     "  --panel FILE    the panel description (XYZ of red, green, blue and white), see examples/panels/\n"
     "                  (or --panel-edid FILE|auto, --panel-icc PROFILE: the panel from a display's EDID\n"
     "                  or a display profile)\n"
@@ -172,9 +173,7 @@ RampRequest ParseRequest(const Options& options) {
             throw UsageError("--engine-flag is one byte, 0 to 255 (0xFF), found " + options.Required("engine-flag"));
     }
     if (options.Has("dc-scale")) request.dcScale = ParseNumberOption("dc-scale", options.Required("dc-scale"));
-    request.kelvin = ParseNumberOption("kelvin", options.Required("kelvin"));
-    if (request.kelvin <= 0 || request.kelvin > 100000)
-        throw UsageError("--kelvin must be greater than 0 and at most 100000, found " + options.Required("kelvin"));
+    request.kelvin = ParseKelvinOption("kelvin", options.Required("kelvin"));
     const std::string gamut = options.Optional("gamut", "none");
     if (!ParseGamut(gamut, request.gamutMode))
         throw UsageError("--gamut must be one of none, srgb, adobe-rgb, dci-p3, display-p3, found \"" + gamut + "\"");

@@ -14,6 +14,7 @@
 #include "tools/kelvctl/commands/commands.h"
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
+#include "tools/kelvctl/library/kelvin_range.h"
 #include "tools/kelvctl/library/library_ramp.h"
 #include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/output_files.h"
@@ -56,7 +57,6 @@ const char kHelpTail[] =
     "Example:\n"
     "  kelvctl sweep --panel examples/panels/office-srgb.json --from 2000 --to 8000 --step 500 --svg sweep.svg\n";
 
-constexpr double kMinKelvin = 1000, kMaxKelvin = 25000;
 constexpr std::size_t kMaxRows = 20000;
 
 struct SweepRow {
@@ -86,11 +86,7 @@ struct SweepRequest {
 
 double KelvinOption(const Options& options, const char* name, double fallback) {
     if (!options.Has(name)) return fallback;
-    const double value = ParseNumberOption(name, options.Required(name));
-    if (value < kMinKelvin || value > kMaxKelvin)
-        throw UsageError(std::string("--") + name + " must be from 1000 to 25000 K (what the engine takes), found " +
-                         options.Required(name));
-    return value;
+    return ParseKelvinOption(name, options.Required(name));
 }
 
 SweepRequest ParseRequest(const Options& options) {

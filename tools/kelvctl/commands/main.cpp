@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/kelvctl/commands/commands.h"
+#include "tools/kelvctl/display/display_gamma.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/io/command_line.h"
 #include "tools/kelvctl/io/utf8.h"
@@ -26,8 +27,8 @@ const char kUsage[] =
     "  check         CheckIcmHeader on a file\n"
     "  make-profile  write a minimal ICC v4 display profile for a panel\n"
     "  panel         write a panel file from a display's EDID or an ICC display profile\n"
-    "  panels        list the connected displays' EDIDs and the outputs apply can set\n"
-    "  apply         program the ramp for a temperature on a real display (--reset undoes it)\n"
+    "  panels        list the connected displays' EDIDs and the outputs apply sets, with their panels\n"
+    "  apply         program the ramp for a temperature on the real displays (--reset undoes it)\n"
     "  sweep         check a panel across a temperature range: report, CSV and chromaticity plot\n"
     "  chart         write a test chart of white, black and greys for Argyll's dispread\n"
     "  verify        judge colorimeter readings of the chart: white against the target, grey\n"
@@ -146,6 +147,8 @@ int Run(const std::vector<std::string>& args) {
         return Fail(kelvctl::kExitUsage, error.what(), json);
     } catch (const kelvctl::InputError& error) {
         return Fail(kelvctl::kExitInput, error.what(), json);
+    } catch (const kelvctl::DisplayError& error) {
+        return Fail(kelvctl::kExitDisplay, error.what(), json);
     } catch (const kelvctl::LibraryError& error) {
         return Fail(kelvctl::kExitLibrary, error.what(), json);
     } catch (const std::exception& error) {

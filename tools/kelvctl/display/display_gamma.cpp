@@ -1,5 +1,6 @@
 #include "tools/kelvctl/display/display_gamma.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,6 +43,39 @@ int MaxGammaDifference(const GammaRamp& a, const GammaRamp& b) {
             if (d > worst) worst = d;
         }
     return worst;
+}
+
+GammaRamp ComposeGammaRamps(const GammaRamp& outer, const GammaRamp& inner) {
+    GammaRamp out;
+    const std::size_t n = outer.size();
+    for (int c = 0; c < 3; ++c) {
+        out.channel[c].resize(inner.size());
+        for (std::size_t i = 0; i < inner.size(); ++i) {
+            if (n < 2) {
+                out.channel[c][i] = inner.channel[c][i];
+                continue;
+            }
+            const double at = inner.channel[c][i] / 65535.0 * double(n - 1);
+            const std::size_t lo = std::min(static_cast<std::size_t>(at), n - 2);
+            const double f = at - double(lo);
+            const double value = outer.channel[c][lo] * (1.0 - f) + outer.channel[c][lo + 1] * f;
+            out.channel[c][i] = static_cast<uint16_t>(std::lround(value));
+        }
+    }
+    return out;
+}
+
+std::string GammaRampProblem(const GammaRamp& ramp) {
+    static const char* const kNames[3] = {"red", "green", "blue"};
+    bool allZero = true;
+    for (const auto& channel : ramp.channel)
+        for (uint16_t v : channel) allZero = allZero && v == 0;
+    if (allZero) return "all zero";
+    for (int c = 0; c < 3; ++c)
+        for (std::size_t i = 1; i < ramp.size(); ++i)
+            if (ramp.channel[c][i] < ramp.channel[c][i - 1])
+                return std::string("not monotonic: ") + kNames[c] + " falls at entry " + std::to_string(i);
+    return std::string();
 }
 
 std::string SafeFileKey(const std::string& text) {

@@ -1,11 +1,13 @@
 #include "tools/kelvctl/display/gamma_state.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
 #include "tools/kelvctl/io/output_files.h"
+#include "tools/kelvctl/library/kelvin_range.h"
 #include "tools/kelvctl/panel/panel.h"
 #include "tools/kelvctl/io/safe_files.h"
 #include "tools/kelvctl/io/utf8.h"
@@ -43,6 +45,36 @@ bool ParseEntry(const std::string& text, long& value) {
 }  // namespace
 
 std::string SavedGammaPath(const std::string& key) { return (StateFolder() / fs::u8path("saved-gamma-" + key + ".csv")).u8string(); }
+
+std::string StateFilePath(const std::string& file) {
+    const fs::path folder = StateFolder();
+    CreateUserFolders(folder.string());
+    return (folder / file).string();
+}
+
+std::string LastKelvinPath(const std::string& key) { return (StateFolder() / ("last-kelvin-" + key + ".txt")).string(); }
+
+std::optional<double> LoadLastKelvin(const std::string& path) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return std::nullopt;
+    try {
+        std::string text = ReadRegularFile(path, 64);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        char* end = nullptr;
+        const double kelvin = std::strtod(text.c_str(), &end);
+        if (text.empty() || end == nullptr || *end != '\0' || !(kelvin >= kMinKelvin && kelvin <= kMaxKelvin)) return std::nullopt;
+        return kelvin;
+    } catch (const InputError&) {
+        return std::nullopt;  // only the fade's start is lost
+    }
+}
+
+void SaveLastKelvin(const std::string& path, double kelvin) {
+    CreateUserFolders(fs::path(path).parent_path().string());
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.17g\n", kelvin);
+    OutputFile(path, Privacy::UserOnly).Commit(text);
+}
 
 std::string GammaCsv(const GammaRamp& ramp) {
     std::ostringstream out;

@@ -1,7 +1,8 @@
-// The ramp a display had before kelvctl's first apply, kept in the user's
-// state folder so that 'kelvctl apply --reset' can put it back:
-// $XDG_STATE_HOME/kelvctl (or ~/.local/state/kelvctl) on POSIX,
-// %LOCALAPPDATA%\kelvctl on Windows; one file per display output.
+// What kelvctl apply keeps per display output in the user's state folder
+// ($XDG_STATE_HOME/kelvctl or ~/.local/state/kelvctl on POSIX,
+// %LOCALAPPDATA%\kelvctl on Windows): the ramp the output had before the
+// first apply (its calibration, which apply composes with and --reset puts
+// back) and the temperature last applied (where --fade starts).
 #pragma once
 
 #include <optional>
@@ -20,6 +21,16 @@ std::optional<GammaRamp> LoadSavedGamma(const std::string& path);
 // Creates the folder when needed and writes the file all at once.
 void SaveGamma(const std::string& path, const GammaRamp& ramp);
 void ForgetSavedGamma(const std::string& path);
+
+// "<state folder>/<file>", the folder created (user-only) when needed.
+std::string StateFilePath(const std::string& file);
+
+// "<state folder>/last-kelvin-<key>.txt".
+std::string LastKelvinPath(const std::string& key);
+// The temperature last applied, or empty when none is kept (or the file is
+// not a plain number within range).
+std::optional<double> LoadLastKelvin(const std::string& path);
+void SaveLastKelvin(const std::string& path, double kelvin);
 
 std::string GammaCsv(const GammaRamp& ramp);
 // "index,red,green,blue" rows 0 to n-1 after an optional header line.

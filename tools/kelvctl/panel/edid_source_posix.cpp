@@ -46,4 +46,37 @@ std::vector<ConnectedEdid> FindConnectedEdidsIn(const std::string& drmFolder) {
 
 std::vector<ConnectedEdid> FindConnectedEdids() { return FindConnectedEdidsIn("/sys/class/drm"); }
 
+namespace {
+// X drivers name the kernel's connectors their own way: the modesetting
+// driver drops HDMI's "-A", others drop every '-'.
+std::string LooseOutputName(std::string name) {
+    const std::size_t hdmi = name.find("HDMI-A-");
+    if (hdmi != std::string::npos) name.erase(hdmi + 4, 2);
+    name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+    return name;
+}
+
+std::string WithoutCard(const std::string& connector) {
+    const std::size_t dash = connector.find('-');
+    return connector.rfind("card", 0) == 0 && dash != std::string::npos ? connector.substr(dash + 1) : connector;
+}
+}  // namespace
+
+std::optional<ConnectedEdid> MatchConnectedEdid(const std::vector<ConnectedEdid>& found, const std::string& output) {
+    if (output.empty()) return std::nullopt;
+    for (const ConnectedEdid& edid : found)
+        if (WithoutCard(edid.connector) == output) return edid;
+    std::optional<ConnectedEdid> loose;
+    for (const ConnectedEdid& edid : found) {
+        if (LooseOutputName(WithoutCard(edid.connector)) != LooseOutputName(output)) continue;
+        if (loose) return std::nullopt;  // two cards with the same connector: no guess
+        loose = edid;
+    }
+    return loose;
+}
+
+std::optional<ConnectedEdid> ConnectedEdidFor(const std::string& monitorId) {
+    return MatchConnectedEdid(FindConnectedEdids(), monitorId);
+}
+
 }  // namespace kelvctl

@@ -85,4 +85,15 @@ std::vector<ConnectedEdid> FindConnectedEdids() {
     return found;
 }
 
+std::optional<ConnectedEdid> ConnectedEdidFor(const std::string& monitorId) {
+    if (monitorId.empty()) return std::nullopt;
+    // Device instance ids are not case-sensitive.
+    const int compare = CSTR_EQUAL;
+    for (const ConnectedEdid& edid : FindConnectedEdids()) {
+        const std::wstring a(edid.connector.begin(), edid.connector.end()), b(monitorId.begin(), monitorId.end());
+        if (CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == compare) return edid;
+    }
+    return std::nullopt;
+}
+
 }  // namespace kelvctl
