@@ -3,7 +3,7 @@
 # library, as an unprivileged user with a fresh home folder.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DLOG_FILE=... [-DPRELOAD=...] [-DSANITIZED=ON]
 #         -P install_test.cmake
-set(scratch ${BUILD_DIR}/scratch/release_install)
+set(scratch ${BUILD_DIR}/tests/scratch/release_install)
 set(prefix ${scratch}/prefix)
 set(host ${scratch}/host)
 set(home ${scratch}/home)
@@ -114,3 +114,6 @@ if(LOG_FILE MATCHES "^~/(.*)$")
   endif()
   message(STATUS "log written to ${log} (unprivileged user: ${unprivileged})")
 endif()
+
+# All held: the scratch install goes.
+file(REMOVE_RECURSE ${scratch})

@@ -1,10 +1,12 @@
-# The Windows zips made by cpack (their entries at the top, so the debug zip
-# unpacks over the release one): the release zip's layout (bin/ holds exactly
-# the five shipped binaries), no test-only module, the binaries stripped of
-# debug sections with a version resource and a debug link, and the debug zip
-# holding one debug file per binary.
+# The Windows zips made by cpack into build/<tree>/package/, where the README
+# says they are (their entries at the top, so the debug zip unpacks over the
+# release one): the release zip's layout (bin/ holds exactly the five shipped
+# binaries), no test-only module, the binaries stripped of debug sections with
+# a version resource and a debug link, and the debug zip holding one debug
+# file per binary. The unpacked copies are scratch, removed when all holds.
 #   cmake -DBUILD_DIR=... -DOBJDUMP=... -DVERSION=... -DSPLIT_DEBUG=ON -P package_test.cmake
-set(scratch ${BUILD_DIR}/scratch/release_package)
+set(scratch ${BUILD_DIR}/tests/scratch/release_package)
+set(package_dir ${BUILD_DIR}/package)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
 
@@ -17,10 +19,10 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/cpack -D CPACK_OUTPUT_FILE_PREFIX=${scratch}/out)
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/cpack -D CPACK_OUTPUT_FILE_PREFIX=${package_dir})
 set(name KELVAPI-${VERSION}-win64)
-set(release_zip ${scratch}/out/${name}.zip)
-set(debug_zip ${scratch}/out/${name}-debug.zip)
+set(release_zip ${package_dir}/${name}.zip)
+set(debug_zip ${package_dir}/${name}-debug.zip)
 if(NOT EXISTS ${release_zip})
   message(FATAL_ERROR "cpack wrote no ${name}.zip")
 endif()
@@ -110,4 +112,5 @@ if(SPLIT_DEBUG)
     endif()
   endforeach()
 endif()
-message(STATUS "${name}.zip: ${bin_entries}")
+file(REMOVE_RECURSE ${scratch})
+message(STATUS "${package_dir}/${name}.zip: ${bin_entries}")
