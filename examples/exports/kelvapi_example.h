@@ -7,7 +7,11 @@
 #ifndef KELVAPI_EXAMPLE_H
 #define KELVAPI_EXAMPLE_H
 
-/* POSIX: readlink and dlopen under a strict C standard. */
+/* MSVC: fopen and wcscpy without the deprecation warnings. POSIX: readlink
+ * and dlopen under a strict C standard. */
+#if defined(_MSC_VER) && !defined(_CRT_SECURE_NO_WARNINGS)
+#  define _CRT_SECURE_NO_WARNINGS
+#endif
 #if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
 #  define _POSIX_C_SOURCE 200809L
 #endif

@@ -23,8 +23,8 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 set(libraries lib/libKELVAPI.so lib/libRavoLumora.so lib/libRavoProfyle.so lib/libRavoChromat.so)
 foreach(file ${libraries} bin/kelvctl include/kelvapi.h
              lib/cmake/KELVAPI/KELVAPIConfig.cmake lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake
-             share/doc/kelvapi/README.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
-             share/kelvapi/examples/panels/office-srgb.json share/bash-completion/completions/kelvctl)
+             share/doc/kelvapi/README.md share/doc/kelvapi/api.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
+             share/kelvapi/examples/panels/office-srgb.json share/kelvapi/examples/exports/win.c share/bash-completion/completions/kelvctl)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
   endif()

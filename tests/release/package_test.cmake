@@ -45,9 +45,15 @@ list(SORT top_entries)
 if(NOT top_entries STREQUAL "bin;docs;examples;include;lib")
   message(FATAL_ERROR "the zip's top folders should be bin, docs, examples, include, lib: ${top_entries}")
 endif()
-foreach(file include/kelvapi.h lib/KELVAPI.def lib/libKELVAPI.dll.a lib/cmake/KELVAPI/KELVAPIConfig.cmake
-             lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake docs/README.md docs/statuses.md docs/CHANGELOG.md
-             examples/host/host.c)
+set(examples win cui amd nv igcl qcom factory create_gamut_mapping check_icm_header)
+set(example_files "")
+foreach(example IN LISTS examples)
+  list(APPEND example_files examples/exports/${example}.c)
+endforeach()
+foreach(file include/kelvapi.h lib/KELVAPI.def lib/libKELVAPI.dll.a lib/KELVAPI.lib lib/cmake/KELVAPI/KELVAPIConfig.cmake
+             lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake docs/README.md docs/api.md docs/statuses.md docs/CHANGELOG.md
+             examples/host/host.c examples/exports/kelvapi_example.h examples/exports/README.md
+             examples/profiles/office-srgb.icm ${example_files})
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "the zip lacks ${file}")
   endif()
@@ -65,6 +71,58 @@ foreach(export KELVAPI_WIN KELVAPI_CUI KELVAPI_AMD KELVAPI_NV KELVAPI_IGCL KELVA
     message(FATAL_ERROR "KELVAPI.def lacks ${export}:\n${def}")
   endif()
 endforeach()
+
+# KELVAPI.lib is an import library in MSVC's format naming KELVAPI.dll; the
+# package configuration picks it for MSVC-ABI compilers.
+file(READ ${root}/lib/KELVAPI.lib implib_head LIMIT 8)
+file(STRINGS ${root}/lib/KELVAPI.lib implib_names REGEX "KELVAPI\\.dll|__imp_KELVAPI_WIN")
+if(NOT implib_head STREQUAL "!<arch>\n" OR NOT implib_names)
+  message(FATAL_ERROR "lib/KELVAPI.lib is not an import library of KELVAPI.dll")
+endif()
+file(READ ${root}/lib/cmake/KELVAPI/KELVAPIConfig.cmake config)
+if(NOT config MATCHES "KELVAPI\\.lib" OR NOT config MATCHES "libKELVAPI\\.dll\\.a")
+  message(FATAL_ERROR "the package configuration does not offer both import libraries")
+endif()
+# The guide for hosts, not the repository's README.
+file(READ ${root}/docs/README.md guide)
+if(NOT guide MATCHES "KELVAPI_WIN" OR guide MATCHES "build/asan")
+  message(FATAL_ERROR "docs/README.md is not the host's guide")
+endif()
+
+# The examples as a host builds them from the zip (its include/ and the
+# build line of examples/exports/README.md), run under Wine beside the
+# zip's binaries in a fresh prefix: nothing made by hand, the log's folder
+# among it.
+if(CC AND EMULATOR)
+  set(run_dir ${scratch}/examples-run)
+  set(prefix ${scratch}/wineprefix)
+  file(MAKE_DIRECTORY ${run_dir})
+  file(GLOB zip_dlls ${root}/bin/*.dll)
+  file(COPY ${zip_dlls} ${root}/examples/profiles/office-srgb.icm DESTINATION ${run_dir})
+  set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+  execute_process(COMMAND ${wine} ${EMULATOR} wineboot -i RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  if(EXISTS "${prefix}/drive_c/ProgramData/Ravo")
+    message(FATAL_ERROR "the fresh prefix already holds C:\\ProgramData\\Ravo")
+  endif()
+  foreach(example IN LISTS examples)
+    run(${CC} -std=c99 -Wall -Wextra -pedantic -Werror -I${root}/include ${root}/examples/exports/${example}.c
+      -o ${run_dir}/${example}.exe)
+    execute_process(COMMAND ${wine} ${EMULATOR} ${run_dir}/${example}.exe WORKING_DIRECTORY ${run_dir}
+      RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0 OR NOT out MATCHES ": status 0x0 \\(0\\), success")
+      message(FATAL_ERROR "the zip's example ${example} failed (${code}) in a fresh prefix:\n${out}\n${err}")
+    endif()
+  endforeach()
+  if(NOT EXISTS "${prefix}/drive_c/ProgramData/Ravo/Ravo Corvane/log/KELVAPI_Log.txt")
+    message(FATAL_ERROR "the examples ran, but the library made no log in the fresh prefix")
+  endif()
+  # The prefix's server ends a few seconds after its last program.
+  get_filename_component(wine_dir ${EMULATOR} DIRECTORY)
+  if(EXISTS ${wine_dir}/wineserver)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_dir}/wineserver -w)
+  endif()
+  message(STATUS "the zip's ${examples} examples ran in a fresh prefix")
+endif()
 
 foreach(binary IN LISTS shipped)
   run(${OBJDUMP} -h ${root}/bin/${binary})
