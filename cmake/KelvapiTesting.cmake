@@ -43,7 +43,8 @@ function(kelvapi_add_gtest name)
   target_link_libraries(${name} PRIVATE kelvapi_test_support kelvapi_scratch_listener ${ARG_LIBS}
     GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvapi_fixed_paths)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvapi_fixed_paths
+    FIXTURES_REQUIRED kelvapi_scratch)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${KELVAPI_WINEPREFIX};WINEDEBUG=-all")
   endif()

@@ -127,6 +127,25 @@ FolderHandle FindOrMakeFolder(const std::wstring& path, bool mayMake, const Fold
 
 }  // namespace
 
+bool LogFolderChainIsPlain() {
+    std::wstring path = kVolumeRoot;
+    bool first = true;
+    for (const wchar_t* name : kFolderChain) {
+        if (!first) path += L'\\';
+        path += name;
+        first = false;
+        const FolderHandle folder = OpenFolderItself(path);
+        if (folder.get() == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // Nothing is there yet: nothing on the way can redirect, and what
+            // is made is checked as it is made.
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        }
+        if (!IsPlainFolder(folder)) return false;
+    }
+    return true;
+}
+
 void EnsureLogFolder() {
     const FolderSecurity security;
     std::vector<FolderHandle> held;  // every folder on the way stays open until the log's is there

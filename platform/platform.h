@@ -81,4 +81,10 @@ const char* BackupFolder();
 // log's creation to fail as before.
 void EnsureLogFolder();
 
+// Windows: false when something on the way to the log's folder is not a
+// plain folder (a junction planted at C:\ProgramData\Ravo, for one), so the
+// log is never created or truncated through it. A missing folder is no
+// plant. Always true on POSIX, where the log lies under the user's own home.
+bool LogFolderChainIsPlain();
+
 }  // namespace kelvapi::platform

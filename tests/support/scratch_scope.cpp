@@ -1,5 +1,6 @@
 #include "support/scratch_scope.h"
 
+#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,8 @@ namespace fs = std::filesystem;
 namespace kelvapi::test {
 
 namespace {
+
+const char* const kLeftoverList = "leftover.txt";
 
 struct ScratchScopes {
     std::mutex mutex;
@@ -46,8 +49,17 @@ void EndScratchScope(bool passed) {
     if (scopes.open.empty()) scopes.open.emplace_back();
     if (!passed) return;
     for (const fs::path& folder : folders) {
-        std::error_code ignored;  // a module still loaded keeps its folder on Windows
+        std::error_code ignored;
         fs::remove_all(folder, ignored);
+        // On Windows a module still loaded (a sibling the library keeps after
+        // a failed call) holds its folder until the program ends: the folder
+        // is listed for the sweep that runs after the tests
+        // (tests/support/sweep_scratch.cmake).
+        if (fs::exists(folder, ignored)) {
+            const fs::path relative = folder.lexically_relative(ScratchRoot());
+            std::ofstream list(ScratchRoot() / kLeftoverList, std::ios::app);
+            list << relative.generic_string() << "\n";
+        }
     }
 }
 

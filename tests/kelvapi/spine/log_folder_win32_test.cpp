@@ -202,14 +202,20 @@ TEST_F(LogFolderTest, FoundFoldersAreUsedAsTheyAre) {
 // the plant.
 class PlantedOnTheWay : public LogFolderTest, public ::testing::WithParamInterface<int> {};
 
+// The junction names a folder that holds the rest of the way, so that a
+// path-based open would reach a log there without any folder being made.
 TEST_P(PlantedOnTheWay, JunctionIsNeverFollowed) {
     const fs::path decoy = kelvapi::test::FreshFolder("log_folder_decoy");
     const std::wstring planted = kChain[GetParam()];
     for (int i = 0; i < GetParam(); ++i) ASSERT_TRUE(CreateDirectoryW(kChain[i].c_str(), nullptr));
+    const std::wstring rest = std::wstring(kChain[2]).substr(planted.size());
+    fs::create_directories(fs::path(decoy.wstring() + rest));
     if (!MakeJunction(planted, decoy.wstring()))
         GTEST_SKIP() << "this system cannot make a junction (Wine 8 refuses FSCTL_SET_REPARSE_POINT)";
     EXPECT_EQ(kelvapi::ResetLogFile(), kelvapi::ERR_LIBRARY_UNAVAILABLE);
-    EXPECT_TRUE(fs::is_empty(decoy)) << "written through the junction at " << fs::path(planted);
+    kelvapi::WriteLog("through the junction?\n");
+    EXPECT_FALSE(fs::exists(fs::path(decoy.wstring() + rest) / "KELVAPI_Log.txt"))
+        << "written through the junction at " << fs::path(planted);
 }
 
 TEST_P(PlantedOnTheWay, FileInPlaceOfAFolderFails) {
