@@ -2,14 +2,16 @@
 #
 # `cmake --install <build> --prefix <dir>` lays out:
 #   Windows: bin/     KELVAPI.dll, RavoLumora.dll, RavoProfyle.dll, RavoChromat.dll, kelvctl.exe
-#            lib/     libKELVAPI.dll.a (the mingw import library), KELVAPI.def, cmake/KELVAPI/
+#            lib/     KELVAPI.lib (MSVC's import library), libKELVAPI.dll.a (mingw's),
+#                     KELVAPI.def, cmake/KELVAPI/
 #            include/ kelvapi.h
-#            docs/    README.md, statuses.md, CHANGELOG.md, kelvctl.md, kelvctl.1
+#            docs/    README.md (the host's guide), api.md, statuses.md, CHANGELOG.md, kelvctl.md, kelvctl.1
 #            examples/
 #   POSIX:   bin/kelvctl, share/man/man1/kelvctl.1
 #            lib/     libKELVAPI.so beside its three siblings (it loads them from its
 #                     own folder), cmake/KELVAPI/
-#            include/kelvapi.h, share/doc/kelvapi/, share/kelvapi/examples/
+#            include/kelvapi.h, share/doc/kelvapi/ (README.md, api.md, statuses.md, ...),
+#            share/kelvapi/examples/
 # Components: runtime, development, docs, examples, and on Windows debug (the
 # separate debug files, bin/<file>.debug). `cpack` (or the `package` target)
 # writes two zips: KELVAPI-<version>-<system>.zip with everything but the
@@ -36,6 +38,9 @@ install(TARGETS KELVAPI
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 if(KELVAPI_DEF_FILE)
   install(FILES ${KELVAPI_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
+if(KELVAPI_MSVC_IMPLIB)
+  install(FILES ${KELVAPI_MSVC_IMPLIB} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 endif()
 
 # The siblings are loaded at run time only: their files, not their import
@@ -80,8 +85,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/kelvapi.h DESTINATION ${CMAKE_INSTAL
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${KELVAPI_INSTALL_EXAMPLESDIR} COMPONENT examples)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${KELVAPI_STATUS_DOCS}
-  DESTINATION ${KELVAPI_INSTALL_DOCDIR} COMPONENT docs)
+# docs/README.md is the host's guide (what ships, where it goes, a first
+# call); the repository's own README is about building, and stays behind.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/README.md ${PROJECT_SOURCE_DIR}/docs/api.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  ${KELVAPI_STATUS_DOCS} DESTINATION ${KELVAPI_INSTALL_DOCDIR} COMPONENT docs)
 if(EXISTS ${PROJECT_SOURCE_DIR}/tools/kelvctl/README.md)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/kelvctl/README.md DESTINATION ${KELVAPI_INSTALL_DOCDIR}
     RENAME kelvctl.md COMPONENT docs)
@@ -96,7 +103,17 @@ set(_kelvapi_runtime_files "")
 foreach(name IN LISTS _kelvapi_runtime_names)
   string(APPEND _kelvapi_runtime_files " \"\${KELVAPI_RUNTIME_DIR}/$<TARGET_FILE_NAME:${name}>\"")
 endforeach()
-if(WIN32)
+if(WIN32 AND KELVAPI_MSVC_IMPLIB)
+  # The import library that fits the host's compiler: MSVC's format for MSVC
+  # and for clang on the MSVC ABI, mingw's for the GNU toolchains.
+  set(_kelvapi_implib "\
+if(MSVC OR CMAKE_C_SIMULATE_ID STREQUAL \"MSVC\" OR CMAKE_CXX_SIMULATE_ID STREQUAL \"MSVC\")
+    set(_KELVAPI_IMPLIB \"\${_KELVAPI_PREFIX}/${CMAKE_INSTALL_LIBDIR}/KELVAPI.lib\")
+  else()
+    set(_KELVAPI_IMPLIB \"\${_KELVAPI_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_LINKER_FILE_NAME:KELVAPI>\")
+  endif()
+  set_target_properties(KELVAPI::KELVAPI PROPERTIES IMPORTED_IMPLIB \"\${_KELVAPI_IMPLIB}\")")
+elseif(WIN32)
   set(_kelvapi_implib "set_target_properties(KELVAPI::KELVAPI PROPERTIES IMPORTED_IMPLIB \"\${_KELVAPI_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_LINKER_FILE_NAME:KELVAPI>\")")
 else()
   set(_kelvapi_implib "")

@@ -1,3 +1,19 @@
+# The test tree. bin/ holds what ships and nothing else; every program,
+# module and scratch folder of the tests lives under build/<tree>/tests/:
+#   tests/bin/      the test programs (and benchmarks)
+#   tests/modules/  the stand-ins for the siblings and other test-only modules
+#   tests/scratch/  what the tests make while they run (removed once they pass)
+# Included after the shipped targets: every target made from here on is a
+# test's, and lands in tests/bin/ without a word from its own CMakeLists.
+set(KELVAPI_TEST_BIN_DIR ${KELVAPI_TEST_TREE_DIR}/bin)
+set(KELVAPI_TEST_SCRATCH_DIR ${KELVAPI_TEST_TREE_DIR}/scratch)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${KELVAPI_TEST_BIN_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${KELVAPI_TEST_BIN_DIR})
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${KELVAPI_TEST_TREE_DIR}/lib)
+if(NOT KELVAPI_BUILD_TESTS)
+  return()
+endif()
+
 # GoogleTest: the native package natively; built from Debian's googletest
 # sources for the mingw build, whose test programs ctest runs under Wine.
 if(CMAKE_CROSSCOMPILING)
@@ -23,9 +39,12 @@ set(KELVAPI_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix fo
 function(kelvapi_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE kelvapi_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELVAPI_TEST_BIN_DIR})
+  target_link_libraries(${name} PRIVATE kelvapi_test_support kelvapi_scratch_listener ${ARG_LIBS}
+    GTest::gtest GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvapi_fixed_paths)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900 RESOURCE_LOCK kelvapi_fixed_paths
+    FIXTURES_REQUIRED kelvapi_scratch)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${KELVAPI_WINEPREFIX};WINEDEBUG=-all")
   endif()

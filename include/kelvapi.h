@@ -1,15 +1,24 @@
 /*
- * kelvapi.h - the host interface of KELVAPI.
+ * kelvapi.h - the host interface of KELVAPI. Full reference: docs/api.md;
+ * every status: docs/statuses.md; one example per export: examples/exports/.
  *
- * KELVAPI changes a display panel's colour temperature and colour gamut. A
- * host calls one export at a time. Every export uses the C calling
- * convention and returns a 32-bit signed status: 0 for success, one of the
- * KELVAPI_ERR_* codes below, or any other value, which is the status of a
- * sibling library passed through unchanged.
+ * KELVAPI changes a display panel's colour temperature and colour gamut.
+ * Every export uses the C calling convention and returns a 32-bit signed
+ * status: 0 for success, one of the KELVAPI_ERR_* codes below, or any other
+ * value, which is the status of a sibling library passed through unchanged.
  *
- * Valid C (C99 or later) and C++. All records are little-endian with the
- * exact byte layouts given in the comments; each offset is checked at compile
- * time below.
+ * Thread safety: every export holds one process-wide lock for its whole length, so calls from several threads are safe and run one after another.
+ *
+ * Files: KELVAPI.dll loads RavoLumora.dll, RavoProfyle.dll and
+ * RavoChromat.dll from its own folder. It makes its log's folder
+ * (C:\ProgramData\Ravo\Ravo Corvane\log) when missing; the backup folder
+ * C:\Windows\System32\spool\drivers\color\RavoICM\ is the installer's.
+ * The library prints a few progress lines on standard output (docs/api.md).
+ *
+ * Languages: C99 or later, C++98 or later (MSVC 2010 or later). The records'
+ * sizes are checked when this header is compiled (static_assert in C++11,
+ * _Static_assert in C11, an array size before). Records are little-endian,
+ * x64 layouts, with the byte offsets given in the comments.
  */
 #ifndef KELVAPI_H
 #define KELVAPI_H
@@ -68,26 +77,45 @@ extern "C" {
 #define KELVAPI_QCOM_ENTRIES   257
 #define KELVAPI_FACTORY_MODE   0xC2
 
-/* The host's settings record (at least 1,720 bytes). Read during the call;
- * KELVAPI_QCOM writes vendorCodeIn. */
+/* ---- engineFlag bits ---------------------------------------------------- */
+#define KELVAPI_FLAG_RELATIVE_WHITE  0x01u /* adapt the target from D65 onto the panel's own white */
+#define KELVAPI_FLAG_PANEL_GAMMA     0x02u /* engineValue1 holds the panel's gamma (a double) */
+
+/* ---- mode values of the ramp exports --------------------------------------
+ * 1 initial gain only (the host's ramp back); 2 (or 3) the temperature in
+ * UIGain; 5 (or 7) the neutral white, D65 or with GamutMode 2 the DCI white;
+ * 6 (or 8) the panel's native white. The library remaps 3, 5, 6 to 2, 7, 8.
+ * Bit 0x10 (0x12, 0x17, 0x18) multiplies in the user gains of gvData. */
+
+/* The host's settings record (1,720 bytes). Read during the call only;
+ * KELVAPI_QCOM writes vendorCodeIn. A zero-filled record is not enough:
+ * set panelXYZ, inputRamp, UIGain, lutDcModeScale and GamutMode. */
 typedef struct ColorSettings {
-    uint8_t     engineFlag;            /* +0    option byte for the engine */
+    uint8_t     engineFlag;            /* +0    KELVAPI_FLAG_* bits; 0: absolute white, sRGB panel curve */
     uint8_t     reserved1;             /* +1 */
-    uint16_t    inputRamp[3][256];     /* +2    red, +514 green, +1026 blue */
-    uint8_t     vendorCodeIn;          /* +1538 seed for the block's VendorCode */
+    uint16_t    inputRamp[3][256];     /* +2    the display's ramp now (red, +514 green, +1026 blue), 0..65535;
+                                                the identity is i * 257 */
+    uint8_t     vendorCodeIn;          /* +1538 ignored (each export sets its own); KELVAPI_QCOM writes 3 */
     uint8_t     reserved2[13];         /* +1539 */
-    const char *descriptionWord1;      /* +1552 first word of the profile description */
-    const char *descriptionWord2;      /* +1560 second word */
-    double      panelXYZ[12];          /* +1568 X,Y,Z of red, green, blue, white */
-    double      UIGain;                /* +1664 */
-    uint32_t    engineWord;            /* +1672 */
+    const char *descriptionWord1;      /* +1552 first word of the profile description, or NULL */
+    const char *descriptionWord2;      /* +1560 second word, or NULL */
+    double      panelXYZ[12];          /* +1568 X,Y,Z of red, green, blue, white, one consistent unit
+                                                (cd/m2, or white Y = 1); 0 is refused */
+    double      UIGain;                /* +1664 the colour temperature in kelvin (modes 2, 3), 1000..25000;
+                                                0 is refused */
+    uint32_t    engineWord;            /* +1672 not read by the engine */
     uint8_t     reserved3[4];          /* +1676 */
-    uint64_t    engineValue1;          /* +1680 passed through bit for bit */
-    uint64_t    engineValue2;          /* +1688 passed through bit for bit */
-    double      lutDcModeScale;        /* +1696 */
-    uint32_t    GamutMode;             /* +1704 KELVAPI_GAMUT_* */
+    uint64_t    engineValue1;          /* +1680 with KELVAPI_FLAG_PANEL_GAMMA: the bits of a double gamma,
+                                                1.0..4.0 (memcpy it); else ignored */
+    uint64_t    engineValue2;          /* +1688 not read by the engine */
+    double      lutDcModeScale;        /* +1696 brightness in linear light: (0, 1) dims, 1.0 is full;
+                                                0 is refused (0x4C0005) */
+    uint32_t    GamutMode;             /* +1704 KELVAPI_GAMUT_*; 0 is sRGB, KELVAPI_GAMUT_NONE skips the
+                                                profile edit */
     uint8_t     reserved4[4];          /* +1708 */
-    const char *icmPath;               /* +1712 ICC display profile the gamut stage edits */
+    const char *icmPath;               /* +1712 the ICC display profile the gamut stage edits: narrow text,
+                                                on Windows in the ANSI code page; NULL only with
+                                                KELVAPI_GAMUT_NONE */
 } ColorSettings;                       /* 1,720 bytes */
 
 /* The 35,728-byte block exchanged with the engine library. */
@@ -117,12 +145,15 @@ typedef struct EngineBlock {
     float    nvTable2[1024][3];        /* +23440 RGB triplets, to the end (+35728) */
 } EngineBlock;
 
-/* The common 104-byte header of every result record. */
+/* The common 104-byte header of every result record. Written only when the
+ * engine succeeded; the payload holds neutral ramps (i * 256 for the u16
+ * records) from before the engine ran, so a failed call's ramps must not be
+ * programmed. */
 typedef struct RampResult {
-    uint8_t adjustedXYZValid;          /* +0 */
-    uint8_t outputRampValid;           /* +1 */
+    uint8_t adjustedXYZValid;          /* +0  1 when adjustedXYZ is filled */
+    uint8_t outputRampValid;           /* +1  1 when the ramp is filled */
     uint8_t reserved[6];               /* +2  never written */
-    double  adjustedXYZ[12];           /* +8 */
+    double  adjustedXYZ[12];           /* +8  X,Y,Z of R, G, B and the white reached, in panelXYZ's unit */
     /* +104: the vendor payload; see the RampResult* records below */
 } RampResult;
 
@@ -132,14 +163,14 @@ typedef struct RampResultU16 {
     uint16_t   ramp[3][256];           /* +104 red, +616 green, +1128 blue */
 } RampResultU16;
 
-/* KELVAPI_NV: 24,680 bytes. */
+/* KELVAPI_NV: 24,680 bytes; floats 0..1. */
 typedef struct RampResultNv {
     RampResult header;
     float      table1[1024][3];        /* +104 */
     float      table2[1024][3];        /* +12392 */
 } RampResultNv;
 
-/* KELVAPI_IGCL: 6,248 bytes. */
+/* KELVAPI_IGCL: 6,248 bytes; doubles 0..1. */
 typedef struct RampResultIgcl {
     RampResult header;
     double     ramp[3][256];           /* +104, +2152, +4200 */
@@ -160,7 +191,10 @@ typedef struct MHC2Matrix {
 
 /* ---- Exports ---------------------------------------------------------- */
 /* Ramp exports: mode, the host's settings, the result record (of the size the
- * export needs, see above) and opaque gvData for modes with bit 0x10. */
+ * export needs, see above) and gvData for modes with bit 0x10 (a 32-byte
+ * record: u32 tag 0x3156474C, u32 size 32, three gains 0..1), else NULL.
+ * Returns KELVAPI_ERR_GENERAL for a NULL settings or result; with a gamut the
+ * profile at icmPath gets a description and the MHC2 matrix. */
 KELVAPI_API int32_t KELVAPI_CALL KELVAPI_WIN(int32_t mode, ColorSettings *settings, RampResult *result, void *gvData);
 KELVAPI_API int32_t KELVAPI_CALL KELVAPI_CUI(int32_t mode, ColorSettings *settings, RampResult *result, void *gvData);
 KELVAPI_API int32_t KELVAPI_CALL KELVAPI_AMD(int32_t mode, ColorSettings *settings, RampResult *result, void *gvData);
@@ -169,14 +203,17 @@ KELVAPI_API int32_t KELVAPI_CALL KELVAPI_IGCL(int32_t mode, ColorSettings *setti
 KELVAPI_API int32_t KELVAPI_CALL KELVAPI_QCOM(int32_t mode, ColorSettings *settings, RampResult *result, void *gvData);
 
 /* Runs the engine in the factory mode 0xC2 on the caller's ramps
- * (3 x 256 u16, 1536 bytes) and primaries (12 doubles); writes 3 x 256 u16. */
+ * (3 x 256 u16, 1536 bytes) and primaries (12 doubles); writes 3 x 256 u16
+ * (the identity i * 256 when the engine fails). No argument may be NULL. */
 KELVAPI_API int32_t KELVAPI_CALL KELVAPI_Factory(const uint16_t *inputRamps, const double *panelXYZ, uint16_t *outputRamps);
 
 /* Writes the MHC2 matrix for gamutMode into the profile at icmPath from the
- * host's primaries (12 doubles); copies the record into matrixOut when given. */
+ * host's primaries (12 doubles); copies the record into matrixOut when it is
+ * not NULL. Does not truncate the log. */
 KELVAPI_API int32_t KELVAPI_CALL CreateGamutMapping(const double *primariesXYZ, const char *icmPath, uint32_t gamutMode, MHC2Matrix *matrixOut);
 
-/* 0 when the file's 128-byte header is that of a well-formed ICC profile. */
+/* 0 when the file's 128-byte header is that of a well-formed ICC profile;
+ * KELVAPI_ERR_FILE_ACCESS or KELVAPI_ERR_PROFILE_HEADER otherwise. */
 KELVAPI_API int32_t KELVAPI_CALL CheckIcmHeader(const char *path);
 
 /* Function pointer types for hosts that load the library at run time. */
@@ -185,22 +222,27 @@ typedef int32_t (KELVAPI_CALL *KelvapiFactoryFn)(const uint16_t *, const double 
 typedef int32_t (KELVAPI_CALL *KelvapiCreateGamutMappingFn)(const double *, const char *, uint32_t, MHC2Matrix *);
 typedef int32_t (KELVAPI_CALL *KelvapiCheckIcmHeaderFn)(const char *);
 
-/* ---- Layout checks ---------------------------------------------------- */
-#if defined(__cplusplus)
-#  define KELVAPI_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#  define KELVAPI_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+/* ---- Layout checks ----------------------------------------------------
+ * The records' sizes, checked when the header is compiled: static_assert in
+ * C++11 and later (MSVC 2010 and later), _Static_assert in C11 and later, a
+ * negative array size in C99 and C++98. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1600))
+#  define KELVAPI_STATIC_ASSERT(cond, name) static_assert(cond, #name)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#  define KELVAPI_STATIC_ASSERT(cond, name) _Static_assert(cond, #name)
+#else
+#  define KELVAPI_STATIC_ASSERT(cond, name) typedef char kelvapi_layout_check_##name[(cond) ? 1 : -1]
 #endif
-#ifdef KELVAPI_STATIC_ASSERT
-KELVAPI_STATIC_ASSERT(sizeof(ColorSettings) == 1720, "ColorSettings size");
-KELVAPI_STATIC_ASSERT(sizeof(EngineBlock) == 35728, "EngineBlock size");
-KELVAPI_STATIC_ASSERT(sizeof(RampResult) == 104, "RampResult header size");
-KELVAPI_STATIC_ASSERT(sizeof(RampResultU16) == 1640, "RampResultU16 size");
-KELVAPI_STATIC_ASSERT(sizeof(RampResultNv) == 24680, "RampResultNv size");
-KELVAPI_STATIC_ASSERT(sizeof(RampResultIgcl) == 6248, "RampResultIgcl size");
-KELVAPI_STATIC_ASSERT(offsetof(RampResultQcom, table) + sizeof(((RampResultQcom *)0)->table) == 1646, "RampResultQcom payload end");
-KELVAPI_STATIC_ASSERT(sizeof(MHC2Matrix) == 48, "MHC2Matrix size");
-#endif
+KELVAPI_STATIC_ASSERT(sizeof(ColorSettings) == 1720, ColorSettings_size);
+KELVAPI_STATIC_ASSERT(offsetof(ColorSettings, icmPath) == 1712, ColorSettings_icmPath);
+KELVAPI_STATIC_ASSERT(sizeof(EngineBlock) == 35728, EngineBlock_size);
+KELVAPI_STATIC_ASSERT(sizeof(RampResult) == 104, RampResult_size);
+KELVAPI_STATIC_ASSERT(sizeof(RampResultU16) == 1640, RampResultU16_size);
+KELVAPI_STATIC_ASSERT(sizeof(RampResultNv) == 24680, RampResultNv_size);
+KELVAPI_STATIC_ASSERT(sizeof(RampResultIgcl) == 6248, RampResultIgcl_size);
+KELVAPI_STATIC_ASSERT(offsetof(RampResultQcom, table) + sizeof(((RampResultQcom *)0)->table) == 1646,
+                      RampResultQcom_payload_end);
+KELVAPI_STATIC_ASSERT(sizeof(MHC2Matrix) == 48, MHC2Matrix_size);
 
 #ifdef __cplusplus
 }

@@ -72,8 +72,19 @@ bool ToLocalTime(std::time_t time, std::tm& out);
 const char* LogFilePath();
 const char* BackupFolder();
 
-// POSIX: creates the log file's missing folders, so the default log under
-// the user's home works without any set-up. Nothing on Windows.
+// Creates the log file's missing folders, so the first call works without
+// any set-up. POSIX: each missing one private to the user. Windows: every
+// folder from C:\ProgramData down is found or made as a plain folder (no
+// junction or other reparse point on the way), and a folder made gets an
+// access list that lets no other user add, rename or remove its entries
+// (platform/log_folder_win32.cpp). A folder that cannot be made leaves the
+// log's creation to fail as before.
 void EnsureLogFolder();
+
+// Windows: false when something on the way to the log's folder is not a
+// plain folder (a junction planted at C:\ProgramData\Ravo, for one), so the
+// log is never created or truncated through it. A missing folder is no
+// plant. Always true on POSIX, where the log lies under the user's own home.
+bool LogFolderChainIsPlain();
 
 }  // namespace kelvapi::platform

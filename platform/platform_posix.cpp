@@ -161,6 +161,8 @@ const char* BackupFolder() {
     return path.c_str();
 }
 
+bool LogFolderChainIsPlain() { return true; }
+
 void EnsureLogFolder() {
 #if KELVAPI_POSIX_CREATE_LOG_FOLDER
     // Each missing folder on the way is made, private to the user (as the

@@ -114,6 +114,5 @@ const char* LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KE
 const char* BackupFolder() { return "C:\\Windows\\System32\\spool\\drivers\\color\\RavoICM\\"; }
 
 // The log folder belongs to the installer on Windows.
-void EnsureLogFolder() {}
 
 }  // namespace kelvapi::platform

@@ -67,6 +67,7 @@ void OpenLogForAppend(platform::RegularFile& file) {
     using platform::OwnFileOutcome;
     const char* path = platform::LogFilePath();
     if (platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, file) != OwnFileOutcome::Missing) return;
+    if (!platform::LogFolderChainIsPlain()) return;  // never created through a junction on the way
     const OwnFileOutcome creation = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, file);
     // Another writer may have created it meanwhile; it is then opened as it is.
     if (creation != OwnFileOutcome::Opened && creation != OwnFileOutcome::Exists) return;
@@ -133,7 +134,9 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
-    platform::OwnFileOutcome outcome = platform::CreateOrTruncateOwnFile(platform::LogFilePath());
+    // Never through a junction planted on the way to the folder.
+    platform::OwnFileOutcome outcome = platform::OwnFileOutcome::Refused;
+    if (platform::LogFolderChainIsPlain()) outcome = platform::CreateOrTruncateOwnFile(platform::LogFilePath());
     // Its folder is made only when it is missing, not on every call.
     if (outcome == platform::OwnFileOutcome::Missing) {
         platform::EnsureLogFolder();

@@ -22,7 +22,7 @@ std::string ExampleFile(const std::string& relative);
 // A path as kelvctl takes it on its command line.
 std::string ArgPath(const std::filesystem::path& path);
 
-// KELVAPI, the chosen siblings and kelvctl in <bin>/scratch/<scenario>/.
+// KELVAPI, the chosen siblings and kelvctl in <scratch root>/<scenario>/.
 class KelvctlInstall {
 public:
     explicit KelvctlInstall(const std::string& scenario,

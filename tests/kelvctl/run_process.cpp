@@ -29,8 +29,9 @@ std::string ReadAndNormalise(const fs::path& path) {
 }
 
 fs::path CaptureFolder() {
-    fs::path folder = kelvapi::test::BinFolder() / "scratch" / "kelvctl_capture";
+    fs::path folder = kelvapi::test::ScratchRoot() / "kelvctl_capture";
     fs::create_directories(folder);
+    kelvapi::test::RegisterScratch(folder);
     return folder;
 }
 

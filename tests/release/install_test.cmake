@@ -3,7 +3,7 @@
 # library, as an unprivileged user with a fresh home folder.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DLOG_FILE=... [-DPRELOAD=...] [-DSANITIZED=ON]
 #         -P install_test.cmake
-set(scratch ${BUILD_DIR}/scratch/release_install)
+set(scratch ${BUILD_DIR}/tests/scratch/release_install)
 set(prefix ${scratch}/prefix)
 set(host ${scratch}/host)
 set(home ${scratch}/home)
@@ -23,8 +23,8 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 set(libraries lib/libKELVAPI.so lib/libRavoLumora.so lib/libRavoProfyle.so lib/libRavoChromat.so)
 foreach(file ${libraries} bin/kelvctl include/kelvapi.h
              lib/cmake/KELVAPI/KELVAPIConfig.cmake lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake
-             share/doc/kelvapi/README.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
-             share/kelvapi/examples/panels/office-srgb.json share/bash-completion/completions/kelvctl
+             share/doc/kelvapi/README.md share/doc/kelvapi/api.md share/doc/kelvapi/statuses.md share/doc/kelvapi/CHANGELOG.md
+             share/kelvapi/examples/panels/office-srgb.json share/kelvapi/examples/exports/win.c share/bash-completion/completions/kelvctl
              share/man/man1/kelvctl.1)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the install lacks ${file}")
@@ -121,3 +121,6 @@ if(LOG_FILE MATCHES "^~/(.*)$")
   endif()
   message(STATUS "log written to ${log} (unprivileged user: ${unprivileged})")
 endif()
+
+# All held: the scratch install goes.
+file(REMOVE_RECURSE ${scratch})

@@ -1,10 +1,12 @@
-# The Windows zips made by cpack (their entries at the top, so the debug zip
-# unpacks over the release one): the release zip's layout (bin/ holds exactly
-# the five shipped binaries), no test-only module, the binaries stripped of
-# debug sections with a version resource and a debug link, and the debug zip
-# holding one debug file per binary.
+# The Windows zips made by cpack into build/<tree>/package/, where the README
+# says they are (their entries at the top, so the debug zip unpacks over the
+# release one): the release zip's layout (bin/ holds exactly the five shipped
+# binaries), no test-only module, the binaries stripped of debug sections with
+# a version resource and a debug link, and the debug zip holding one debug
+# file per binary. The unpacked copies are scratch, removed when all holds.
 #   cmake -DBUILD_DIR=... -DOBJDUMP=... -DVERSION=... -DSPLIT_DEBUG=ON -P package_test.cmake
-set(scratch ${BUILD_DIR}/scratch/release_package)
+set(scratch ${BUILD_DIR}/tests/scratch/release_package)
+set(package_dir ${BUILD_DIR}/package)
 file(REMOVE_RECURSE ${scratch})
 file(MAKE_DIRECTORY ${scratch})
 
@@ -17,10 +19,10 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/cpack -D CPACK_OUTPUT_FILE_PREFIX=${scratch}/out)
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${scratch}/cpack -D CPACK_OUTPUT_FILE_PREFIX=${package_dir})
 set(name KELVAPI-${VERSION}-win64)
-set(release_zip ${scratch}/out/${name}.zip)
-set(debug_zip ${scratch}/out/${name}-debug.zip)
+set(release_zip ${package_dir}/${name}.zip)
+set(debug_zip ${package_dir}/${name}-debug.zip)
 if(NOT EXISTS ${release_zip})
   message(FATAL_ERROR "cpack wrote no ${name}.zip")
 endif()
@@ -43,9 +45,15 @@ list(SORT top_entries)
 if(NOT top_entries STREQUAL "bin;docs;examples;include;lib")
   message(FATAL_ERROR "the zip's top folders should be bin, docs, examples, include, lib: ${top_entries}")
 endif()
-foreach(file include/kelvapi.h lib/KELVAPI.def lib/libKELVAPI.dll.a lib/cmake/KELVAPI/KELVAPIConfig.cmake
-             lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake docs/README.md docs/statuses.md docs/CHANGELOG.md
-             docs/kelvctl.1 examples/host/host.c)
+set(examples win cui amd nv igcl qcom factory create_gamut_mapping check_icm_header)
+set(example_files "")
+foreach(example IN LISTS examples)
+  list(APPEND example_files examples/exports/${example}.c)
+endforeach()
+foreach(file include/kelvapi.h lib/KELVAPI.def lib/libKELVAPI.dll.a lib/KELVAPI.lib lib/cmake/KELVAPI/KELVAPIConfig.cmake
+             lib/cmake/KELVAPI/KELVAPIConfigVersion.cmake docs/README.md docs/api.md docs/statuses.md docs/CHANGELOG.md
+             docs/kelvctl.1 examples/host/host.c examples/exports/kelvapi_example.h examples/exports/README.md
+             examples/profiles/office-srgb.icm ${example_files})
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "the zip lacks ${file}")
   endif()
@@ -63,6 +71,91 @@ foreach(export KELVAPI_WIN KELVAPI_CUI KELVAPI_AMD KELVAPI_NV KELVAPI_IGCL KELVA
     message(FATAL_ERROR "KELVAPI.def lacks ${export}:\n${def}")
   endif()
 endforeach()
+
+# KELVAPI.lib is an import library in MSVC's format naming KELVAPI.dll; the
+# package configuration picks it for MSVC-ABI compilers.
+file(READ ${root}/lib/KELVAPI.lib implib_head LIMIT 8)
+file(STRINGS ${root}/lib/KELVAPI.lib implib_names REGEX "KELVAPI\\.dll|__imp_KELVAPI_WIN")
+if(NOT implib_head STREQUAL "!<arch>\n" OR NOT implib_names)
+  message(FATAL_ERROR "lib/KELVAPI.lib is not an import library of KELVAPI.dll")
+endif()
+file(READ ${root}/lib/cmake/KELVAPI/KELVAPIConfig.cmake config)
+if(NOT config MATCHES "KELVAPI\\.lib" OR NOT config MATCHES "libKELVAPI\\.dll\\.a")
+  message(FATAL_ERROR "the package configuration does not offer both import libraries")
+endif()
+# The package picks the import library that fits the compiler: a project
+# configured for the MSVC ABI (clang, no link needed) and one for mingw-w64.
+if(CLANG AND MINGW_TOOLCHAIN AND GENERATOR)
+  set(probe ${scratch}/package-probe)
+  file(WRITE ${probe}/CMakeLists.txt "cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES C)
+find_package(KELVAPI 1 REQUIRED)
+get_target_property(implib KELVAPI::KELVAPI IMPORTED_IMPLIB)
+message(STATUS \"import library: \${implib}\")
+")
+  file(WRITE ${probe}/msvc-abi.cmake "set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(CMAKE_C_COMPILER ${CLANG})
+set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+")
+  foreach(abi msvc-abi mingw)
+    set(toolchain ${probe}/msvc-abi.cmake)
+    set(expected "/lib/KELVAPI\\.lib$")
+    if(abi STREQUAL "mingw")
+      set(toolchain ${MINGW_TOOLCHAIN})
+      set(expected "/lib/libKELVAPI\\.dll\\.a$")
+    endif()
+    run(${CMAKE_COMMAND} -S ${probe} -B ${probe}/build-${abi} -G ${GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${toolchain}
+      -DCMAKE_PREFIX_PATH=${root})
+    string(REGEX MATCH "import library: [^\n]*" picked "${last_output}")
+    if(NOT picked MATCHES "${expected}")
+      message(FATAL_ERROR "the package gives the ${abi} compiler ${picked}")
+    endif()
+    message(STATUS "${abi} compiler: ${picked}")
+  endforeach()
+endif()
+
+# The guide for hosts, not the repository's README.
+file(READ ${root}/docs/README.md guide)
+if(NOT guide MATCHES "KELVAPI_WIN" OR guide MATCHES "build/asan")
+  message(FATAL_ERROR "docs/README.md is not the host's guide")
+endif()
+
+# The examples as a host builds them from the zip (its include/ and the
+# build line of examples/exports/README.md), run under Wine beside the
+# zip's binaries in a fresh prefix: nothing made by hand, the log's folder
+# among it.
+if(CC AND EMULATOR)
+  set(run_dir ${scratch}/examples-run)
+  set(prefix ${scratch}/wineprefix)
+  file(MAKE_DIRECTORY ${run_dir})
+  file(GLOB zip_dlls ${root}/bin/*.dll)
+  file(COPY ${zip_dlls} ${root}/examples/profiles/office-srgb.icm DESTINATION ${run_dir})
+  set(wine ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+  execute_process(COMMAND ${wine} ${EMULATOR} wineboot -i RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  if(EXISTS "${prefix}/drive_c/ProgramData/Ravo")
+    message(FATAL_ERROR "the fresh prefix already holds C:\\ProgramData\\Ravo")
+  endif()
+  foreach(example IN LISTS examples)
+    run(${CC} -std=c99 -Wall -Wextra -pedantic -Werror -I${root}/include ${root}/examples/exports/${example}.c
+      -o ${run_dir}/${example}.exe)
+    execute_process(COMMAND ${wine} ${EMULATOR} ${run_dir}/${example}.exe WORKING_DIRECTORY ${run_dir}
+      RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0 OR NOT out MATCHES ": status 0x0 \\(0\\), success")
+      message(FATAL_ERROR "the zip's example ${example} failed (${code}) in a fresh prefix:\n${out}\n${err}")
+    endif()
+  endforeach()
+  if(NOT EXISTS "${prefix}/drive_c/ProgramData/Ravo/Ravo Corvane/log/KELVAPI_Log.txt")
+    message(FATAL_ERROR "the examples ran, but the library made no log in the fresh prefix")
+  endif()
+  # The prefix's server ends a few seconds after its last program.
+  get_filename_component(wine_dir ${EMULATOR} DIRECTORY)
+  if(EXISTS ${wine_dir}/wineserver)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_dir}/wineserver -w)
+  endif()
+  message(STATUS "the zip's ${examples} examples ran in a fresh prefix")
+endif()
 
 foreach(binary IN LISTS shipped)
   run(${OBJDUMP} -h ${root}/bin/${binary})
@@ -110,4 +203,5 @@ if(SPLIT_DEBUG)
     endif()
   endforeach()
 endif()
-message(STATUS "${name}.zip: ${bin_entries}")
+file(REMOVE_RECURSE ${scratch})
+message(STATUS "${package_dir}/${name}.zip: ${bin_entries}")

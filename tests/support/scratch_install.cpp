@@ -21,7 +21,7 @@ std::string ModuleFileName(const std::string& baseName) {
 #endif
 }
 
-fs::path BinFolder() {
+fs::path TestProgramFolder() {
 #if defined(_WIN32)
     wchar_t buffer[MAX_PATH * 4] = {};
     GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(sizeof(buffer) / sizeof(buffer[0])));
@@ -31,11 +31,17 @@ fs::path BinFolder() {
 #endif
 }
 
+// The build's folders are named relative to the test program's, so the same
+// relation holds for the paths Wine shows.
+fs::path BinFolder() { return (TestProgramFolder() / KELVAPI_TEST_RELEASE_BIN_FROM_TESTS).lexically_normal(); }
+
+fs::path ScratchRoot() { return (TestProgramFolder() / KELVAPI_TEST_SCRATCH_FROM_TESTS).lexically_normal(); }
+
 fs::path BuildOutputPath(const std::string& baseName) {
     static const char* const kShipped[] = {"KELVAPI", "RavoLumora", "RavoProfyle", "RavoChromat"};
     for (const char* shipped : kShipped)
         if (baseName == shipped) return BinFolder() / ModuleFileName(baseName);
-    return BinFolder().parent_path() / KELVAPI_TEST_MODULE_FOLDER / ModuleFileName(baseName);
+    return (TestProgramFolder() / KELVAPI_TEST_MODULES_FROM_TESTS).lexically_normal() / ModuleFileName(baseName);
 }
 
 namespace {
@@ -48,7 +54,7 @@ void CopyInto(const fs::path& folder, const std::string& sourceBase, const std::
 }  // namespace
 
 ScratchInstall::ScratchInstall(const std::string& scenario, const SiblingChoice& siblings) {
-    folder_ = BinFolder() / "scratch" / scenario;
+    folder_ = ScratchRoot() / scenario;
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
     fs::create_directories(folder_);
@@ -56,6 +62,15 @@ ScratchInstall::ScratchInstall(const std::string& scenario, const SiblingChoice&
     CopyInto(folder_, siblings.engine, "RavoLumora");
     CopyInto(folder_, siblings.profile, "RavoProfyle");
     CopyInto(folder_, siblings.kernel, "RavoChromat");
+    RegisterScratch(folder_);
+}
+
+// The modules are released here, before the folder holding them goes.
+ScratchInstall::~ScratchInstall() {
+    library_.reset();
+    engine_.reset();
+    profile_.reset();
+    kernel_.reset();
 }
 
 fs::path ScratchInstall::LibraryPath() const { return folder_ / ModuleFileName("KELVAPI"); }

@@ -14,13 +14,25 @@ namespace kelvapi::test {
 // "KELVAPI" -> "KELVAPI.dll" on Windows, "libKELVAPI.so" on POSIX.
 std::string ModuleFileName(const std::string& baseName);
 
-// The folder of the running test program: the build's bin folder.
+// The build's bin folder: the shipped binaries only (KELVAPI, the three real
+// siblings, kelvctl). Test programs run from the test tree's own bin folder.
 std::filesystem::path BinFolder();
 
+// The folder of the running test program (build/<tree>/tests/bin).
+std::filesystem::path TestProgramFolder();
+
+// The test tree's scratch root (build/<tree>/tests/scratch).
+std::filesystem::path ScratchRoot();
+
 // Where a build output lives: the shipped modules (KELVAPI and the three real
-// siblings) in bin/, every test-only module (fake_*, faulty_*) in the build's
-// test-module folder beside bin/.
+// siblings) in bin/, every test-only module (fake_*, faulty_*) in the test
+// tree's module folder.
 std::filesystem::path BuildOutputPath(const std::string& baseName);
+
+// Marks a scratch folder as the current test's: it is removed once the test
+// (or, made outside a test, its suite or the whole program) has passed, and
+// kept for a look when it failed.
+void RegisterScratch(const std::filesystem::path& folder);
 
 // Which build output stands in for each sibling; an empty name leaves that
 // sibling out. "fake_RavoLumora" is the test double, "RavoLumora" the real one.
@@ -32,8 +44,11 @@ struct SiblingChoice {
 
 class ScratchInstall {
 public:
-    // Lays out <bin>/scratch/<scenario>/ anew.
+    // Lays out <scratch root>/<scenario>/ anew.
     ScratchInstall(const std::string& scenario, const SiblingChoice& siblings = SiblingChoice());
+    ~ScratchInstall();
+    ScratchInstall(const ScratchInstall&) = delete;
+    ScratchInstall& operator=(const ScratchInstall&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path LibraryPath() const;

@@ -25,10 +25,11 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
 }
 
 fs::path FreshFolder(const std::string& name) {
-    fs::path folder = BinFolder() / "scratch" / name;
+    fs::path folder = ScratchRoot() / name;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     fs::create_directories(folder);
+    RegisterScratch(folder);
     return folder;
 }
 

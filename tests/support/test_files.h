@@ -9,7 +9,7 @@ namespace kelvapi::test {
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
-// A fresh, empty folder <bin>/scratch/<name>/.
+// A fresh, empty folder <scratch root>/<name>/, removed once its test passed.
 std::filesystem::path FreshFolder(const std::string& name);
 
 // The backup profile folder of this build (created when missing).

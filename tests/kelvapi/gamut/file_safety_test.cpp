@@ -144,7 +144,9 @@ TEST(ProfileLock, GamutStageFailsWithItsOwnStatusWhileAnotherEditHoldsTheProfile
     EXPECT_EQ(fakes.profile()->callCount, 0) << "the profile library was called while another edit held the profile";
     EXPECT_EQ(ReadNarrow(profile), bytes);
     held.Release();
-    EXPECT_EQ(GamutMappingProcess(2, &settings, &block), STATUS_OK);
+    // The refused stage left no hold of its own behind.
+    platform::ProfileLock after;
+    EXPECT_EQ(after.Acquire(NativeOf(profile), std::chrono::milliseconds(0)), platform::LockOutcome::kHeld);
 }
 
 #if !defined(_WIN32)

@@ -195,24 +195,9 @@ private:
     fs::path aside_ = folder_.string() + ".aside";
 };
 
-#if defined(_WIN32)
-// The log folder belongs to the installer on Windows: without it the reset
-// fails and every message is dropped.
-TEST_F(LogTest, MissingFolderFailsTheResetAndDropsMessages) {
-    LogFolderAside aside;
-    testing::internal::CaptureStdout();
-    const int32_t status = kelvapi::ResetLogFile();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    kelvapi::WriteLog("dropped\n");
-    const bool created = fs::exists(aside.folder());
-
-    EXPECT_EQ(status, kelvapi::ERR_LIBRARY_UNAVAILABLE);
-    EXPECT_EQ(printed, "Create log file failed...\n");
-    EXPECT_FALSE(created);
-}
-#else
-// On POSIX the reset makes the missing folders (private to the user), so a
-// fresh account's first call has its log.
+// The reset makes the missing folders (on POSIX private to the user, on
+// Windows closed to other users: log_folder_win32_test.cpp), so a fresh
+// account's or a fresh machine's first call has its log.
 TEST_F(LogTest, MissingFolderIsMadeByTheReset) {
     LogFolderAside aside;
     testing::internal::CaptureStdout();
@@ -222,7 +207,9 @@ TEST_F(LogTest, MissingFolderIsMadeByTheReset) {
 
     EXPECT_EQ(status, kelvapi::STATUS_OK);
     EXPECT_EQ(printed, "");
+#if !defined(_WIN32)
     EXPECT_EQ((fs::status(aside.folder()).permissions() & fs::perms::all), fs::perms::owner_all);
+#endif
     EXPECT_EQ(ReadLogMessages(), (std::vector<std::string>{"[LowerFilePermission] File exists!!!\n", "kept\n"}));
 }
 
@@ -239,7 +226,6 @@ TEST_F(LogTest, UnmakeableFolderFailsTheResetAndDropsMessages) {
     EXPECT_EQ(printed, "Create log file failed...\n");
     EXPECT_TRUE(fs::is_regular_file(aside.folder()));
 }
-#endif
 
 struct PermissionCase {
     const char* name;

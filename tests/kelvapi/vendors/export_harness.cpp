@@ -80,9 +80,7 @@ LogFolderMissing::LogFolderMissing() {
     std::error_code ignored;
     const std::filesystem::path folder = LogFilePath().parent_path();
     std::filesystem::remove_all(folder, ignored);
-#if !defined(_WIN32)
     WriteFileBytes(folder, "not a folder");
-#endif
 }
 
 LogFolderMissing::~LogFolderMissing() {

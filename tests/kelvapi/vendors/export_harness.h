@@ -37,9 +37,9 @@ void SetEngineFill(std::function<void(EngineBlock&)> fill);
 // description words "A" and "B", no profile.
 ColorSettings PlainSettings();
 
-// The log folder is gone for the object's lifetime, so the log cannot be
-// reset. On POSIX, where the library makes a missing log folder, a plain file
-// stands in its place so that it cannot.
+// The log folder cannot be made for the object's lifetime, so the log cannot
+// be reset: the library makes a missing folder, so a plain file stands in
+// its place.
 class LogFolderMissing {
 public:
     LogFolderMissing();
