@@ -16,52 +16,57 @@ constexpr uint16_t kIdentityStep = 257;  // 65535 / 255
 double Clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
 // Inputs and curve values of the three channels on one grid (256 or 1024
-// levels), and the linear light of the last channel decoded.
+// levels).
 struct Workspace {
     double input[3][kNv];
     double value[3][kNv];
-    double linear[kNv];
 };
 
-// One channel's curve. A gain of 1 passes the value through; with a pure
-// power transfer, encode(g * decode(v)) = g^(1/gamma) * v, a straight line
-// that needs no transfer value at all.
+// The sRGB curve's power segment: decode(v) = ((v + 0.055) / 1.055)^2.4
+// above kSrgbDecodeKnee, encode(l) = 1.055 l^(1/2.4) - 0.055 above
+// kSrgbEncodeKnee.
+constexpr double kSrgbOffset = 0.055;
+constexpr double kSrgbExponent = 2.4;
+constexpr double kSrgbDecodeKnee = 0.04045;
+// slope * (v + 0.055) above this puts g * decode(v) above the encode knee
+// 0.0031308 (1.055 * 0.0031308^(1/2.4) = 0.0954499...), with room for
+// rounding; between the two the full composition decides the segment.
+constexpr double kSrgbEncodeKneeLine = 0.09545;
+
+// One channel's curve, encode(g * decode(v)). A gain of 1 passes the value
+// through. With a pure power transfer the composition is g^(1/gamma) * v, a
+// straight line; with the sRGB curve it is g^(1/2.4) * (v + 0.055) - 0.055
+// wherever both the input and the output lie on the power segment, so only
+// values near black need the transfer computed.
 class ChannelCurve {
 public:
     ChannelCurve(double gain, const Transfer& transfer)
         : gain_(gain), transfer_(transfer),
-          powerSlope_(transfer.IsSrgb() || gain == 1.0 ? 1.0 : std::pow(gain, 1.0 / transfer.gamma)) {}
-    bool NeedsLinear() const { return gain_ != 1.0 && transfer_.IsSrgb(); }
-    double Direct(double v) const { return gain_ == 1.0 ? v : Clamp01(powerSlope_ * v); }
-    double FromLinear(double linear) const { return Clamp01(transfer_.Encode(gain_ * linear)); }
+          slope_(gain == 1.0 ? 1.0 : std::pow(gain, 1.0 / (transfer.IsSrgb() ? kSrgbExponent : transfer.gamma))) {}
+
+    double At(double v) const {
+        if (gain_ == 1.0) return v;
+        if (!transfer_.IsSrgb()) return Clamp01(slope_ * v);
+        const double line = slope_ * (v + kSrgbOffset);
+        if (v > kSrgbDecodeKnee && line > kSrgbEncodeKneeLine) return Clamp01(line - kSrgbOffset);
+        return Clamp01(transfer_.Encode(gain_ * transfer_.Decode(v)));
+    }
 
 private:
     double gain_;
     Transfer transfer_;
-    double powerSlope_;
+    double slope_;
 };
 
-// ws.value[c][0..count) for every channel c in the mask, from ws.input.
-// Each transfer value is computed once per distinct input: a channel whose
-// inputs equal the channel decoded last reuses its linear light, and a run
-// of equal inputs reuses the first value of the run.
+// ws.value[c][0..count) for every channel c in the mask, from ws.input; a
+// run of equal inputs reuses the first value of the run.
 void EvaluateCurves(const Curves& curves, int count, const bool (&channels)[3], Workspace& ws) {
-    int decoded = -1;
     for (int c = 0; c < 3; ++c) {
         if (!channels[c]) continue;
         const ChannelCurve curve(curves.gains[c], curves.transfer);
         const double* in = ws.input[c];
         double* out = ws.value[c];
-        if (!curve.NeedsLinear()) {
-            for (int i = 0; i < count; ++i) out[i] = curve.Direct(in[i]);
-            continue;
-        }
-        if (decoded < 0 || std::memcmp(in, ws.input[decoded], count * sizeof(double)) != 0) {
-            for (int i = 0; i < count; ++i)
-                ws.linear[i] = i > 0 && in[i] == in[i - 1] ? ws.linear[i - 1] : curves.transfer.Decode(in[i]);
-            decoded = c;
-        }
-        for (int i = 0; i < count; ++i) out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : curve.FromLinear(ws.linear[i]);
+        for (int i = 0; i < count; ++i) out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : curve.At(in[i]);
     }
 }
 
@@ -146,9 +151,7 @@ ResultArea AreaForVendorCode(int32_t vendorCode) {
 }
 
 double ApplyCurve(double gain, const Transfer& transfer, double encoded) {
-    const ChannelCurve curve(gain, transfer);
-    const double v = Clamp01(encoded);
-    return curve.NeedsLinear() ? curve.FromLinear(transfer.Decode(v)) : curve.Direct(v);
+    return ChannelCurve(gain, transfer).At(Clamp01(encoded));
 }
 
 void WriteResultAreas(EngineBlock& block, const Panel& panel, const Curves& curves, const uint16_t (&base)[3][256]) {
