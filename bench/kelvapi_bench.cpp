@@ -14,6 +14,7 @@
 #include "bench_report.h"
 #include "bound.h"
 #include "lcms_edit.h"
+#include "md5_rows.h"
 #include "plain_call_extras.h"
 #include "plain_copy.h"
 
@@ -184,6 +185,7 @@ int Main(int argc, char** argv) {
     RegisterFloorPieces(floor);  // before any gamut call, which leaves the siblings loaded
     for (const ExtraBenchmark& extra : PlainCallExtras(context, floor, cases.front()))
         RegisterReference(extra.name, extra.prepare ? extra.prepare : [] {}, extra.call);
+    for (const ExtraBenchmark& row : Md5Rows()) RegisterReference(row.name, [] {}, row.call);
     for (const CallCase& c : cases) RegisterCase(context, floor, c);
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) RegisterReferences(context, p);
 
@@ -193,6 +195,7 @@ int Main(int argc, char** argv) {
     PrintComparison(context, cases, reporter.timings);
     PrintPairedTable(cases, reporter.paired);
     PrintPlainCallExtras(reporter.timings);
+    PrintMd5Table(reporter.timings);
     return 0;
 }
 
