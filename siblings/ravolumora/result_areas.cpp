@@ -48,26 +48,38 @@ public:
         if (gain_ == 1.0) return v;
         if (!transfer_.IsSrgb()) return Clamp01(slope_ * v);
         const double line = slope_ * (v + kSrgbOffset);
-        if (v > kSrgbDecodeKnee && line > kSrgbEncodeKneeLine) return Clamp01(line - kSrgbOffset);
-        return Clamp01(transfer_.Encode(gain_ * transfer_.Decode(v)));
+        return OnPowerSegment(v, line) ? Clamp01(line - kSrgbOffset) : NearBlack(v);
+    }
+
+    // out[i] = At(in[i]) for i < count, each branch in a loop of its own; a
+    // run of equal inputs near black reuses the first value of the run.
+    void Evaluate(const double* in, double* out, int count) const {
+        if (gain_ == 1.0) {
+            std::memcpy(out, in, static_cast<std::size_t>(count) * sizeof(double));
+        } else if (!transfer_.IsSrgb()) {
+            for (int i = 0; i < count; ++i) out[i] = Clamp01(slope_ * in[i]);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const double line = slope_ * (in[i] + kSrgbOffset);
+                if (OnPowerSegment(in[i], line)) out[i] = Clamp01(line - kSrgbOffset);
+                else out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : NearBlack(in[i]);
+            }
+        }
     }
 
 private:
+    static bool OnPowerSegment(double v, double line) { return v > kSrgbDecodeKnee && line > kSrgbEncodeKneeLine; }
+    double NearBlack(double v) const { return Clamp01(transfer_.Encode(gain_ * transfer_.Decode(v))); }
+
     double gain_;
     Transfer transfer_;
     double slope_;
 };
 
-// ws.value[c][0..count) for every channel c in the mask, from ws.input; a
-// run of equal inputs reuses the first value of the run.
+// ws.value[c][0..count) for every channel c in the mask, from ws.input.
 void EvaluateCurves(const Curves& curves, int count, const bool (&channels)[3], Workspace& ws) {
-    for (int c = 0; c < 3; ++c) {
-        if (!channels[c]) continue;
-        const ChannelCurve curve(curves.gains[c], curves.transfer);
-        const double* in = ws.input[c];
-        double* out = ws.value[c];
-        for (int i = 0; i < count; ++i) out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : curve.At(in[i]);
-    }
+    for (int c = 0; c < 3; ++c)
+        if (channels[c]) ChannelCurve(curves.gains[c], curves.transfer).Evaluate(ws.input[c], ws.value[c], count);
 }
 
 // The base ramp at entry `level` of a `levels`-entry grid over the same 0..1
@@ -95,9 +107,19 @@ void EvaluateOnRamp(const Curves& curves, const uint16_t (&base)[3][kRamp], Work
     EvaluateCurves(curves, kRamp, {true, true, true}, ws);
 }
 
+// std::lround(value * 65535) for a value in 0..1 (halves away from zero),
+// without the library call: the sum with 0.5 rounds up at most, never
+// below the integer it should reach, and r - scaled is exact this near r.
+uint16_t ToFullScale(double value) {
+    const double scaled = value * kFullScale;
+    int r = static_cast<int>(scaled + 0.5);
+    if (r - scaled > 0.5) --r;
+    return static_cast<uint16_t>(r);
+}
+
 void WriteRamp16(EngineBlock& block, const Workspace& ws) {
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kRamp; ++i) block.outputRamp[c][i] = static_cast<uint16_t>(std::lround(ws.value[c][i] * kFullScale));
+        for (int i = 0; i < kRamp; ++i) block.outputRamp[c][i] = ToFullScale(ws.value[c][i]);
 }
 
 void WriteIgcl(EngineBlock& block, const Workspace& ws) {
