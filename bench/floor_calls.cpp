@@ -185,6 +185,21 @@ void FloorCall::ChangePermission() {
 #endif
 }
 
+#if defined(_WIN32)
+void FloorCall::StartIcacls() {
+    // As the library once did it on every call: icacls from the system
+    // folder, started through the shell with a hidden window, not waited for.
+    const std::wstring widePath(logPath_.begin(), logPath_.end());
+    wchar_t parameters[MAX_PATH] = {};
+    std::swprintf(parameters, MAX_PATH, L"\"%ls\" /grant *S-1-1-0:M", widePath.c_str());
+    wchar_t tool[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(tool, MAX_PATH);
+    if (length == 0 || length + 12 >= MAX_PATH) return;
+    std::wcscat(tool, L"\\icacls.exe");
+    ShellExecuteW(nullptr, L"open", tool, parameters, nullptr, SW_HIDE);
+}
+#endif
+
 void FloorCall::PrintOutputLine() {
     std::fputs(kOutputLine, stdout);
     std::fflush(stdout);
