@@ -51,13 +51,16 @@ public:
     PairedTimings paired;
 };
 
+constexpr std::size_t kLargePairsFrom = std::size_t{4} << 20;
+constexpr int kLargeProfilePairs = 10;
+
 // The call and its bound's own work (floor, least maths, least edits), one
 // right after the other and in alternating order, each from a fresh copy of
 // the profile: both meet the same state of the disk and its caches, which
 // drift over a run by more than the difference looked for.
 void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_ptr<CallCase>& c, bool refresh) {
     using Clock = std::chrono::steady_clock;
-    benchmark::RegisterBenchmark(PairedName(*c).c_str(), [&context, &floor, c, refresh](benchmark::State& state) {
+    auto* paired = benchmark::RegisterBenchmark(PairedName(*c).c_str(), [&context, &floor, c, refresh](benchmark::State& state) {
         std::vector<double> ours;
         std::vector<double> bound;
         const auto timed = [](const auto& work) {
@@ -88,7 +91,12 @@ void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_p
         state.counters["bound_ns"] = summary.boundNs;
         state.counters["ratio"] = summary.ratio;
         state.counters["pairs"] = summary.pairs;
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    });
+    paired->UseManualTime()->Unit(benchmark::kMicrosecond);
+    // A pair of the large profiles' calls takes most of a second: by time
+    // alone they would get one or two pairs, too few for a median.
+    if (c->profile >= 0 && context.profiles()[static_cast<std::size_t>(c->profile)].bytes.size() >= kLargePairsFrom)
+        paired->Iterations(kLargeProfilePairs);
 }
 
 // The floor's counts come from one real call made just before the floor is
