@@ -21,6 +21,12 @@
 namespace kelvbench {
 namespace {
 
+// The case's name without the "/iterations:N" a fixed count adds.
+std::string PairedKey(const std::string& name) {
+    const std::size_t at = name.rfind("/iterations:");
+    return at == std::string::npos ? name : name.substr(0, at);
+}
+
 // Keeps every run's mean real time per iteration in nanoseconds, for the
 // comparison.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -42,8 +48,8 @@ public:
             const bool manual =
                 name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
             if (name.rfind("paired/", 0) == 0)
-                paired[manual ? name.substr(0, name.size() - suffix.size()) : name] = {counter("ours_ns"), counter("bound_ns"), counter("ratio"),
-                                static_cast<int>(counter("pairs"))};
+                paired[PairedKey(manual ? name.substr(0, name.size() - suffix.size()) : name)] = {
+                    counter("ours_ns"), counter("bound_ns"), counter("ratio"), static_cast<int>(counter("pairs"))};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -95,7 +101,8 @@ void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_p
     paired->UseManualTime()->Unit(benchmark::kMicrosecond);
     // A pair of the large profiles' calls takes most of a second: by time
     // alone they would get one or two pairs, too few for a median.
-    if (c->profile >= 0 && context.profiles()[static_cast<std::size_t>(c->profile)].bytes.size() >= kLargePairsFrom)
+    if (BenchContext::EditsProfile(*c) &&
+        context.profiles()[static_cast<std::size_t>(c->profile)].bytes.size() >= kLargePairsFrom)
         paired->Iterations(kLargeProfilePairs);
 }
 
