@@ -78,15 +78,15 @@ TEST(WhiteLocus, DaylightExactFrom7000K) {
     std::printf("daylight from 7000 K: max delta uv %.2e from the formula at T * 1.4388/1.4380\n", worst);
 }
 
-// From the blend below 6500 K to past 7000 K, in 0.25 K steps: the slope's
+// Across both blends, 4800 K to 7200 K, in 0.25 K steps: the slope's
 // change from one step to the next stays at the size the curvature gives.
 // A step of 1e-6 in the white would show as 1.6e-5 per K^2, a kink of 6e-8
 // per K in its slope (the formula's own at its 7000 K) as 2.4e-7.
 TEST(WhiteLocus, AnchorFadesOutSmoothly) {
     const double h = 0.25;
     double worstSlopeChange = 0.0;
-    Chromaticity before = WhiteForTemperature(6300 - h), at = WhiteForTemperature(6300);
-    for (double t = 6300 + h; t <= 7200; t += h) {
+    Chromaticity before = WhiteForTemperature(4800 - h), at = WhiteForTemperature(4800);
+    for (double t = 4800 + h; t <= 7200; t += h) {
         const Chromaticity next = WhiteForTemperature(t);
         const double ddx = (next.x - at.x) - (at.x - before.x), ddy = (next.y - at.y) - (at.y - before.y);
         worstSlopeChange = std::max(worstSlopeChange, std::hypot(ddx, ddy) / (h * h));
@@ -94,7 +94,7 @@ TEST(WhiteLocus, AnchorFadesOutSmoothly) {
         at = next;
     }
     EXPECT_LE(worstSlopeChange, 1e-7);
-    std::printf("6300..7200 K: largest change of the slope %.2e per K^2\n", worstSlopeChange);
+    std::printf("4800..7200 K: largest change of the slope %.2e per K^2\n", worstSlopeChange);
 }
 
 TEST(WhiteLocus, ClampsToItsRange) {
