@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "icc/md5.h"
 #include "support/log_file.h"
 #include "support/test_files.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define KELVBENCH_DUP _dup
+#define KELVBENCH_DUP2 _dup2
+#define KELVBENCH_CLOSE _close
+#define KELVBENCH_FILENO _fileno
+#else
+#include <unistd.h>
+#define KELVBENCH_DUP dup
+#define KELVBENCH_DUP2 dup2
+#define KELVBENCH_CLOSE close
+#define KELVBENCH_FILENO fileno
+#endif
 
 namespace fs = std::filesystem;
 
@@ -46,10 +62,19 @@ const SampleSpec kSamples[] = {
     {"432KB", "/usr/share/color/icc/ITULab.icc"},        // icc-profiles-free, 431,756 bytes
 };
 
-// The large sample: the colord sRGB profile (it carries a profile ID) with a
-// private tag that brings it to 4 MiB.
-constexpr const char* kLargeLabel = "4MB";
-constexpr std::size_t kLargeSize = std::size_t{4} << 20;
+// The large samples: the colord sRGB profile (it carries a profile ID) with a
+// private tag that brings it to 4 or 32 MiB; the largest once more with its
+// ID cleared, so both kinds are timed at the largest size.
+struct LargeSpec {
+    const char* label;
+    std::size_t size;
+    bool keepsProfileId;
+};
+const LargeSpec kLargeSamples[] = {
+    {"4MB", std::size_t{4} << 20, true},
+    {"32MB", std::size_t{32} << 20, true},
+    {"32MB-noID", std::size_t{32} << 20, false},
+};
 constexpr const char* kLargeBase = "20KB";
 
 uint32_t GetU32(const std::string& bytes, std::size_t at) {
@@ -103,6 +128,44 @@ std::string WithLargePrivateTag(const std::string& profile, std::size_t total) {
     return out;
 }
 
+// Standard output sent to a file while it lives, to count the lines a call
+// prints; put back when it ends.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(std::string path) : path_(std::move(path)) {
+        std::fflush(stdout);
+        saved_ = KELVBENCH_DUP(KELVBENCH_FILENO(stdout));
+        std::FILE* file = std::fopen(path_.c_str(), "wb");
+        if (saved_ < 0 || file == nullptr) {
+            if (file != nullptr) std::fclose(file);
+            return;
+        }
+        KELVBENCH_DUP2(KELVBENCH_FILENO(file), KELVBENCH_FILENO(stdout));
+        std::fclose(file);
+    }
+    ~CapturedOutput() { Restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+    // The lines printed so far; standard output is back in place after it.
+    int Lines() {
+        Restore();
+        const std::string text = kelvapi::test::ReadFileBytes(path_);
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        std::fflush(stdout);
+        KELVBENCH_DUP2(saved_, KELVBENCH_FILENO(stdout));
+        KELVBENCH_CLOSE(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
 }  // namespace
 
 const char* VendorLabel(int vendor) { return vendor >= 0 && vendor < 6 ? kVendorLabels[vendor] : "?"; }
@@ -133,7 +196,8 @@ BenchContext::BenchContext()
         FreshCopy(static_cast<int>(profiles_.size()) - 1);
     }
     for (const ProfileSample& sample : std::vector<ProfileSample>(profiles_))
-        if (sample.label == kLargeBase) AddLargeSample(sample);
+        if (sample.label == kLargeBase)
+            for (const LargeSpec& large : kLargeSamples) AddLargeSample(sample, large.label, large.size, large.keepsProfileId);
     exports_ = std::make_unique<KelvapiExports>(install_.Library());
 
     // The settings a host fills for a 4500 K call (kelvctl does the same).
@@ -150,10 +214,12 @@ BenchContext::BenchContext()
     settings_.lutDcModeScale = 1.0;
 }
 
-void BenchContext::AddLargeSample(const ProfileSample& base) {
+void BenchContext::AddLargeSample(const ProfileSample& base, const char* label, std::size_t size, bool keepsProfileId) {
     ProfileSample sample;
-    sample.label = kLargeLabel;
-    sample.bytes = WithLargePrivateTag(base.bytes, kLargeSize);
+    sample.label = label;
+    std::string baseBytes = base.bytes;
+    if (!keepsProfileId) std::fill(baseBytes.begin() + 84, baseBytes.begin() + 100, '\0');
+    sample.bytes = WithLargePrivateTag(baseBytes, size);
     sample.hasProfileId = HasProfileId(sample.bytes);
     // Made once; the plain copy reads it from here as it reads the
     // installed profiles.
@@ -233,11 +299,14 @@ int32_t BenchContext::CountFloor(CallCase& c) {
     // The exports that do not truncate the log start from an empty one, so
     // the log holds this call's records only.
     if (c.kind == CallKind::CheckIcmHeader || c.kind == CallKind::CreateGamutMapping) TruncateFile(logPath_);
+    CapturedOutput output(workFolder_ + "counted-output.txt");
     const int32_t status = Run(c);
+    const int lines = output.Lines();
     const std::string log = kelvapi::test::ReadLogBytes();
 
     FloorCounts& f = c.floor;
     f = FloorCounts();
+    f.outputLines = lines;
     f.logRecords = CountLogRecords(log);
     f.permissionChanges = CountOccurrences(log, kPermissionRecord);
     switch (c.kind) {
@@ -247,7 +316,11 @@ int32_t BenchContext::CountFloor(CallCase& c) {
             f.librarySetLoads = 2;
             f.librarySetUnloads = 1;
             f.logTruncates = 1;
+            // The stage's check that the profile opens, the header check,
+            // and PreOpenICM's read of the header and tag table.
+            f.profileOpenTests = 1;
             f.headerReads = 1;
+            f.profileTableReads = 1;
             break;
         case CallKind::RampNoGamut:
         case CallKind::Factory:

@@ -80,7 +80,7 @@ private:
     MHC2Matrix matrix_{};
     std::string noProfile_;
 
-    void AddLargeSample(const ProfileSample& base);
+    void AddLargeSample(const ProfileSample& base, const char* label, std::size_t size, bool keepsProfileId);
 };
 
 const char* VendorLabel(int vendor);

@@ -14,11 +14,18 @@
 #include "bench_report.h"
 #include "bound.h"
 #include "lcms_edit.h"
+#include "md5_rows.h"
 #include "plain_call_extras.h"
 #include "plain_copy.h"
 
 namespace kelvbench {
 namespace {
+
+// The case's name without the "/iterations:N" a fixed count adds.
+std::string PairedKey(const std::string& name) {
+    const std::size_t at = name.rfind("/iterations:");
+    return at == std::string::npos ? name : name.substr(0, at);
+}
 
 // Keeps every run's mean real time per iteration in nanoseconds, for the
 // comparison.
@@ -41,8 +48,8 @@ public:
             const bool manual =
                 name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
             if (name.rfind("paired/", 0) == 0)
-                paired[manual ? name.substr(0, name.size() - suffix.size()) : name] = {counter("ours_ns"), counter("bound_ns"), counter("ratio"),
-                                static_cast<int>(counter("pairs"))};
+                paired[PairedKey(manual ? name.substr(0, name.size() - suffix.size()) : name)] = {
+                    counter("ours_ns"), counter("bound_ns"), counter("ratio"), static_cast<int>(counter("pairs"))};
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -50,13 +57,16 @@ public:
     PairedTimings paired;
 };
 
+constexpr std::size_t kLargePairsFrom = std::size_t{4} << 20;
+constexpr int kLargeProfilePairs = 10;
+
 // The call and its bound's own work (floor, least maths, least edits), one
 // right after the other and in alternating order, each from a fresh copy of
 // the profile: both meet the same state of the disk and its caches, which
 // drift over a run by more than the difference looked for.
 void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_ptr<CallCase>& c, bool refresh) {
     using Clock = std::chrono::steady_clock;
-    benchmark::RegisterBenchmark(PairedName(*c).c_str(), [&context, &floor, c, refresh](benchmark::State& state) {
+    auto* paired = benchmark::RegisterBenchmark(PairedName(*c).c_str(), [&context, &floor, c, refresh](benchmark::State& state) {
         std::vector<double> ours;
         std::vector<double> bound;
         const auto timed = [](const auto& work) {
@@ -87,7 +97,13 @@ void RegisterPaired(BenchContext& context, FloorCall& floor, const std::shared_p
         state.counters["bound_ns"] = summary.boundNs;
         state.counters["ratio"] = summary.ratio;
         state.counters["pairs"] = summary.pairs;
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    });
+    paired->UseManualTime()->Unit(benchmark::kMicrosecond);
+    // A pair of the large profiles' calls takes most of a second: by time
+    // alone they would get one or two pairs, too few for a median.
+    if (BenchContext::EditsProfile(*c) &&
+        context.profiles()[static_cast<std::size_t>(c->profile)].bytes.size() >= kLargePairsFrom)
+        paired->Iterations(kLargeProfilePairs);
 }
 
 // The floor's counts come from one real call made just before the floor is
@@ -184,6 +200,7 @@ int Main(int argc, char** argv) {
     RegisterFloorPieces(floor);  // before any gamut call, which leaves the siblings loaded
     for (const ExtraBenchmark& extra : PlainCallExtras(context, floor, cases.front()))
         RegisterReference(extra.name, extra.prepare ? extra.prepare : [] {}, extra.call);
+    for (const ExtraBenchmark& row : Md5Rows()) RegisterReference(row.name, [] {}, row.call);
     for (const CallCase& c : cases) RegisterCase(context, floor, c);
     for (int p = 0; p < static_cast<int>(context.profiles().size()); ++p) RegisterReferences(context, p);
 
@@ -193,6 +210,7 @@ int Main(int argc, char** argv) {
     PrintComparison(context, cases, reporter.timings);
     PrintPairedTable(cases, reporter.paired);
     PrintPlainCallExtras(reporter.timings);
+    PrintMd5Table(reporter.timings);
     return 0;
 }
 

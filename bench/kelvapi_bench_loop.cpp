@@ -20,6 +20,7 @@
 #include "bench_cases.h"
 #include "bench_report.h"
 #include "bound.h"
+#include "md5_rows.h"
 #include "plain_call_extras.h"
 #include "plain_copy.h"
 #if defined(KELVAPI_BENCH_WITH_LCMS)
@@ -163,6 +164,7 @@ bool RunAll(BenchContext& context, Runner& runner, std::vector<CallCase>& cases)
     bool ok = RunFloorPieces(floor, runner);
     for (const ExtraBenchmark& extra : PlainCallExtras(context, floor, cases.front()))
         ok &= runner.Run(extra.name, extra.prepare, extra.call);
+    for (const ExtraBenchmark& row : Md5Rows()) ok &= runner.Run(row.name, nullptr, row.call);
     for (CallCase& c : cases) {
         const bool refresh = BenchContext::EditsProfile(c) || c.kind == CallKind::CreateGamutMapping;
         ok &= runner.Run(OursName(c), refresh ? std::function<void()>([&] { context.Prepare(c); }) : nullptr,
@@ -213,6 +215,7 @@ int Main(int argc, char** argv) {
     PrintComparison(context, cases, runner.timings());
     PrintPlainCallExtras(runner.timings());
     PrintPairedTable(cases, runner.paired());
+    PrintMd5Table(runner.timings());
     return ok ? 0 : 1;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <system_error>
 
-#include "icc/md5.h"
+#include "reference_md5.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -103,7 +103,7 @@ bool LeastProfileEdit(const std::string& path, bool hasProfileId) {
     std::size_t size = 0;
     if (!ReadWhole(path, &bytes, &size)) return false;
     if (hasProfileId) {
-        const kelvapi::icc::Md5Digest id = kelvapi::icc::ComputeMd5(reinterpret_cast<const uint8_t*>(bytes.get()), size);
+        const ReferenceDigest id = ReferenceMd5(reinterpret_cast<const uint8_t*>(bytes.get()), size);
         volatile uint8_t sink = id[0];
         (void)sink;
     }

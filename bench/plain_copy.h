@@ -19,7 +19,8 @@ bool DurableReplace(const char* data, std::size_t size, const std::string& desti
 
 // The least one profile edit costs, for the bound: one whole read of the
 // file (open, size, read, close), an MD5 pass over it when the profile
-// carries an ID, and one durable replace of the same length.
+// carries an ID (a fast MD5 written apart from the project, see
+// reference_md5.h), and one durable replace of the same length.
 bool LeastProfileEdit(const std::string& path, bool hasProfileId);
 
 }  // namespace kelvbench

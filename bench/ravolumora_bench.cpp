@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "colorimetry/white_locus.h"
 #include "kelvapi.h"
 #include "siblings/ravolumora/ravolumora.h"
 
@@ -142,6 +143,89 @@ void MainCallBesideMinimal(benchmark::State& state) {
     state.counters["ratio"] = oursUs / leastUs;
 }
 BENCHMARK(MainCallBesideMinimal)->ArgName("VendorCode")->Arg(KELVAPI_VENDOR_WIN)->Arg(KELVAPI_VENDOR_IGCL)->Arg(KELVAPI_VENDOR_NV);
+
+// ---- A table ramp, as Redshift describes its own ------------------------------
+// White points (RGB multipliers) tabulated every 100 K from 1000 K to
+// 25100 K, the two around the temperature interpolated linearly, then each
+// of the 3 x 256 entries of the identity ramp set to
+// pow(i / 256 * white[c], 1 / gamma) on the 16-bit scale: one pow per entry.
+namespace table_ramp {
+
+constexpr int kFirstKelvin = 1000;
+constexpr int kStepKelvin = 100;
+constexpr int kEntries = 242;  // 1000 .. 25100 K
+
+struct WhiteTable {
+    double rgb[kEntries][3];
+};
+
+// Filled once, outside the timing: the gains that put the laptop panel on
+// each temperature's Planckian white (what such a table holds for a panel).
+const WhiteTable& Whites() {
+    static const WhiteTable table = [] {
+        WhiteTable t{};
+        auto block = LaptopBlock(6500);
+        for (int k = 0; k < kEntries; ++k) {
+            const kelvapi::colour3::Chromaticity c = kelvapi::colour3::PlanckianChromaticity(kFirstKelvin + kStepKelvin * k);
+            minimal::Gains(block->panelXYZ, c.x, c.y, t.rgb[k]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void Fill(const WhiteTable& table, double kelvin, double gamma, uint16_t (&ramp)[3][256]) {
+    const double position = (kelvin - kFirstKelvin) / kStepKelvin;
+    const int lower = std::min(std::max(static_cast<int>(position), 0), kEntries - 2);
+    const double alpha = position - lower;
+    double white[3];
+    for (int c = 0; c < 3; ++c) white[c] = (1.0 - alpha) * table.rgb[lower][c] + alpha * table.rgb[lower + 1][c];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            ramp[c][i] = static_cast<uint16_t>(std::pow(i / 256.0 * white[c], 1.0 / gamma) * 65536.0);
+}
+
+}  // namespace table_ramp
+
+// What one ramp export asks of the engine (the init gain, then the main
+// call at 3400 K) beside the table ramp of the same 3 x 256 entries,
+// alternately in one loop: ours_us, table_us and their ratio.
+void InitGainAndMainCallBesideTableRamp(benchmark::State& state) {
+    auto block = LaptopBlock(3400);
+    const table_ramp::WhiteTable& whites = table_ramp::Whites();
+    uint16_t ramp[3][256];
+    // Read at run time, as the table ramp reads its setting, so the
+    // compiler cannot fold the pow away.
+    volatile double gammaSetting = 1.0;
+    const double gamma = gammaSetting;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, tableTime{};
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const Clock::time_point start = Clock::now();
+            if ((turn == 0) == oursFirst) {
+                benchmark::DoNotOptimize(KELVAPI(LUMORA_MODE_INIT_GAIN, block.get()));
+                benchmark::DoNotOptimize(KELVAPI(LUMORA_MODE_TEMPERATURE, block.get()));
+                benchmark::ClobberMemory();
+                oursTime += Clock::now() - start;
+            } else {
+                table_ramp::Fill(whites, 3400.0, gamma, ramp);
+                benchmark::DoNotOptimize(ramp);
+                benchmark::ClobberMemory();
+                tableTime += Clock::now() - start;
+            }
+        }
+        oursFirst = !oursFirst;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
+    const double tableUs = std::chrono::duration<double, std::micro>(tableTime).count() / n;
+    state.counters["ours_us"] = oursUs;
+    state.counters["table_us"] = tableUs;
+    state.counters["ratio"] = oursUs / tableUs;
+}
+BENCHMARK(InitGainAndMainCallBesideTableRamp);
 
 void MainCallTemperature(benchmark::State& state) {
     auto block = LaptopBlock(static_cast<double>(state.range(0)));

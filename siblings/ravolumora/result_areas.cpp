@@ -16,53 +16,70 @@ constexpr uint16_t kIdentityStep = 257;  // 65535 / 255
 double Clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
 // Inputs and curve values of the three channels on one grid (256 or 1024
-// levels), and the linear light of the last channel decoded.
+// levels).
 struct Workspace {
     double input[3][kNv];
     double value[3][kNv];
-    double linear[kNv];
 };
 
-// One channel's curve. A gain of 1 passes the value through; with a pure
-// power transfer, encode(g * decode(v)) = g^(1/gamma) * v, a straight line
-// that needs no transfer value at all.
+// The sRGB curve's power segment: decode(v) = ((v + 0.055) / 1.055)^2.4
+// above kSrgbDecodeKnee, encode(l) = 1.055 l^(1/2.4) - 0.055 above
+// kSrgbEncodeKnee.
+constexpr double kSrgbOffset = 0.055;
+constexpr double kSrgbExponent = 2.4;
+constexpr double kSrgbDecodeKnee = 0.04045;
+// slope * (v + 0.055) above this puts g * decode(v) above the encode knee
+// 0.0031308 (1.055 * 0.0031308^(1/2.4) = 0.0954499...), with room for
+// rounding; between the two the full composition decides the segment.
+constexpr double kSrgbEncodeKneeLine = 0.09545;
+
+// One channel's curve, encode(g * decode(v)). A gain of 1 passes the value
+// through. With a pure power transfer the composition is g^(1/gamma) * v, a
+// straight line; with the sRGB curve it is g^(1/2.4) * (v + 0.055) - 0.055
+// wherever both the input and the output lie on the power segment, so only
+// values near black need the transfer computed.
 class ChannelCurve {
 public:
     ChannelCurve(double gain, const Transfer& transfer)
         : gain_(gain), transfer_(transfer),
-          powerSlope_(transfer.IsSrgb() || gain == 1.0 ? 1.0 : std::pow(gain, 1.0 / transfer.gamma)) {}
-    bool NeedsLinear() const { return gain_ != 1.0 && transfer_.IsSrgb(); }
-    double Direct(double v) const { return gain_ == 1.0 ? v : Clamp01(powerSlope_ * v); }
-    double FromLinear(double linear) const { return Clamp01(transfer_.Encode(gain_ * linear)); }
+          slope_(gain == 1.0 ? 1.0 : std::pow(gain, 1.0 / (transfer.IsSrgb() ? kSrgbExponent : transfer.gamma))) {}
+
+    double At(double v) const {
+        if (gain_ == 1.0) return v;
+        if (!transfer_.IsSrgb()) return Clamp01(slope_ * v);
+        const double line = slope_ * (v + kSrgbOffset);
+        return OnPowerSegment(v, line) ? Clamp01(line - kSrgbOffset) : NearBlack(v);
+    }
+
+    // out[i] = At(in[i]) for i < count, each branch in a loop of its own; a
+    // run of equal inputs near black reuses the first value of the run.
+    void Evaluate(const double* in, double* out, int count) const {
+        if (gain_ == 1.0) {
+            std::memcpy(out, in, static_cast<std::size_t>(count) * sizeof(double));
+        } else if (!transfer_.IsSrgb()) {
+            for (int i = 0; i < count; ++i) out[i] = Clamp01(slope_ * in[i]);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const double line = slope_ * (in[i] + kSrgbOffset);
+                if (OnPowerSegment(in[i], line)) out[i] = Clamp01(line - kSrgbOffset);
+                else out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : NearBlack(in[i]);
+            }
+        }
+    }
 
 private:
+    static bool OnPowerSegment(double v, double line) { return v > kSrgbDecodeKnee && line > kSrgbEncodeKneeLine; }
+    double NearBlack(double v) const { return Clamp01(transfer_.Encode(gain_ * transfer_.Decode(v))); }
+
     double gain_;
     Transfer transfer_;
-    double powerSlope_;
+    double slope_;
 };
 
 // ws.value[c][0..count) for every channel c in the mask, from ws.input.
-// Each transfer value is computed once per distinct input: a channel whose
-// inputs equal the channel decoded last reuses its linear light, and a run
-// of equal inputs reuses the first value of the run.
 void EvaluateCurves(const Curves& curves, int count, const bool (&channels)[3], Workspace& ws) {
-    int decoded = -1;
-    for (int c = 0; c < 3; ++c) {
-        if (!channels[c]) continue;
-        const ChannelCurve curve(curves.gains[c], curves.transfer);
-        const double* in = ws.input[c];
-        double* out = ws.value[c];
-        if (!curve.NeedsLinear()) {
-            for (int i = 0; i < count; ++i) out[i] = curve.Direct(in[i]);
-            continue;
-        }
-        if (decoded < 0 || std::memcmp(in, ws.input[decoded], count * sizeof(double)) != 0) {
-            for (int i = 0; i < count; ++i)
-                ws.linear[i] = i > 0 && in[i] == in[i - 1] ? ws.linear[i - 1] : curves.transfer.Decode(in[i]);
-            decoded = c;
-        }
-        for (int i = 0; i < count; ++i) out[i] = i > 0 && in[i] == in[i - 1] ? out[i - 1] : curve.FromLinear(ws.linear[i]);
-    }
+    for (int c = 0; c < 3; ++c)
+        if (channels[c]) ChannelCurve(curves.gains[c], curves.transfer).Evaluate(ws.input[c], ws.value[c], count);
 }
 
 // The base ramp at entry `level` of a `levels`-entry grid over the same 0..1
@@ -90,9 +107,19 @@ void EvaluateOnRamp(const Curves& curves, const uint16_t (&base)[3][kRamp], Work
     EvaluateCurves(curves, kRamp, {true, true, true}, ws);
 }
 
+// std::lround(value * 65535) for a value in 0..1 (halves away from zero),
+// without the library call: the sum with 0.5 rounds up at most, never
+// below the integer it should reach, and r - scaled is exact this near r.
+uint16_t ToFullScale(double value) {
+    const double scaled = value * kFullScale;
+    int r = static_cast<int>(scaled + 0.5);
+    if (r - scaled > 0.5) --r;
+    return static_cast<uint16_t>(r);
+}
+
 void WriteRamp16(EngineBlock& block, const Workspace& ws) {
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kRamp; ++i) block.outputRamp[c][i] = static_cast<uint16_t>(std::lround(ws.value[c][i] * kFullScale));
+        for (int i = 0; i < kRamp; ++i) block.outputRamp[c][i] = ToFullScale(ws.value[c][i]);
 }
 
 void WriteIgcl(EngineBlock& block, const Workspace& ws) {
@@ -146,9 +173,7 @@ ResultArea AreaForVendorCode(int32_t vendorCode) {
 }
 
 double ApplyCurve(double gain, const Transfer& transfer, double encoded) {
-    const ChannelCurve curve(gain, transfer);
-    const double v = Clamp01(encoded);
-    return curve.NeedsLinear() ? curve.FromLinear(transfer.Decode(v)) : curve.Direct(v);
+    return ChannelCurve(gain, transfer).At(Clamp01(encoded));
 }
 
 void WriteResultAreas(EngineBlock& block, const Panel& panel, const Curves& curves, const uint16_t (&base)[3][256]) {

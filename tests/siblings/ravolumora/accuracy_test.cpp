@@ -1,6 +1,7 @@
 // Colour accuracy against references this test works out for itself, from
 // first principles and not from the engine's code: Planck's law over its own
-// copy of the CIE 1931 2-degree observer (5 nm), the CIE 15 daylight formula,
+// copy of the CIE 1931 2-degree observer (5 nm), the CIE 15 daylight formula
+// (at the D illuminants' scale, 6500 K itself exactly D65),
 // and, for targets a panel cannot show, the point of the panel's gamut
 // boundary nearest in CIE 1960 uv, found by search. Panels x transfer
 // functions x temperatures: the white the ramps reach, the greys' chromaticity
@@ -146,12 +147,12 @@ Xy Planck(double kelvin) {
     return ChromaticityOf(xyz);
 }
 
-// The CIE daylight locus with 6500 K put on D65 by a constant offset.
-Xy Daylight(double kelvin) {
-    const Xy at = CieDaylight(kelvin), neutral = CieDaylight(6500);
-    return Xy{at.x + kD65.x - neutral.x, at.y + kD65.y - neutral.y};
-}
+// The CIE daylight locus on the scale the D illuminants are named on:
+// the formula at T * 1.4388 / 1.4380 (today's c2 over the one of their naming).
+Xy Daylight(double kelvin) { return CieDaylight(kelvin * 1.4388 / 1.4380); }
 
+// Between 5000 K and 7000 K (6500 K aside) the white is a blend, with no
+// reference of its own; the kelvins below stay off that span.
 Xy ReferenceWhite(double kelvin) {
     if (kelvin <= 5000) return Planck(kelvin);
     if (kelvin == 6500) return kD65;
@@ -225,7 +226,7 @@ struct Transfer {
 void PrintTo(const Transfer& transfer, std::ostream* out) { *out << transfer.name; }
 const Transfer kTransfers[] = {{"srgb", 0}, {"gamma18", 1.8}, {"gamma22", 2.2}, {"gamma24", 2.4}};
 const double kKelvins[] = {1000, 1200, 1500, 1900, 2300, 2700, 3000, 3400, 4000, 4500,
-                           5000, 6500, 7500, 9300, 12000, 16000, 20000, 25000};
+                           5000, 6500, 7000, 7500, 9300, 12000, 16000, 20000, 25000};
 
 std::unique_ptr<EngineBlock> RunTemperature(const TestPanel& panel, double gamma, double kelvin, int32_t vendorCode) {
     auto block = MakeBlock(panel, kelvin, vendorCode);

@@ -3,7 +3,9 @@
 // nearest reachable white.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "siblings/ravolumora/colour_math.h"
 #include "siblings/ravolumora/panel.h"
@@ -13,6 +15,8 @@
 
 namespace lumora {
 namespace {
+
+using kelvapi::colour3::PlanckianFromTable;
 
 TEST(WhiteLocus, TabulatedWhites) {
     struct Row {
@@ -41,6 +45,56 @@ TEST(WhiteLocus, ContinuousAndMonotoneAcrossTheBlend) {
         ASSERT_LT(std::hypot(c.x - previous.x, c.y - previous.y), 1e-3) << t;
         previous = c;
     }
+}
+
+TEST(WhiteLocus, PlanckianTableWithinItsStatedError) {
+    double worst = 0.0;
+    for (double t = kelvapi::colour3::kMinKelvin; t <= kelvapi::colour3::kNeutralKelvin; t += 0.73) {
+        const Chromaticity table = PlanckianFromTable(t), law = PlanckianChromaticity(t);
+        worst = std::max(worst, std::max(std::fabs(table.x - law.x), std::fabs(table.y - law.y)));
+    }
+    EXPECT_LE(worst, kelvapi::colour3::kPlanckianTableError);
+    for (double t : {1000.0, 2856.0, 4999.5, 5000.0}) {
+        const Chromaticity white = WhiteForTemperature(t), table = PlanckianFromTable(t);
+        EXPECT_EQ(white.x, table.x) << t;
+        EXPECT_EQ(white.y, table.y) << t;
+    }
+}
+
+double UvDistance(Chromaticity a, Chromaticity b);
+
+// The CIE 15 formula at the D illuminants' scale, written out here.
+Chromaticity NamedDaylightFormula(double kelvin) {
+    const double t = kelvin * 1.4388 / 1.4380;
+    const double x = t <= 7000 ? -4.6070e9 / (t * t * t) + 2.9678e6 / (t * t) + 0.09911e3 / t + 0.244063
+                               : -2.0064e9 / (t * t * t) + 1.9018e6 / (t * t) + 0.24748e3 / t + 0.237040;
+    return Chromaticity{x, -3.0 * x * x + 2.87 * x - 0.275};
+}
+
+TEST(WhiteLocus, DaylightExactFrom7000K) {
+    double worst = 0.0;
+    for (double t = 7000; t <= 25000; t += 1.7) worst = std::max(worst, UvDistance(WhiteForTemperature(t), NamedDaylightFormula(t)));
+    EXPECT_LE(worst, 2e-5);
+    std::printf("daylight from 7000 K: max delta uv %.2e from the formula at T * 1.4388/1.4380\n", worst);
+}
+
+// Across both blends, 4800 K to 7200 K, in 0.25 K steps: the slope's
+// change from one step to the next stays at the size the curvature gives.
+// A step of 1e-6 in the white would show as 1.6e-5 per K^2, a kink of 6e-8
+// per K in its slope (the formula's own at its 7000 K) as 2.4e-7.
+TEST(WhiteLocus, AnchorFadesOutSmoothly) {
+    const double h = 0.25;
+    double worstSlopeChange = 0.0;
+    Chromaticity before = WhiteForTemperature(4800 - h), at = WhiteForTemperature(4800);
+    for (double t = 4800 + h; t <= 7200; t += h) {
+        const Chromaticity next = WhiteForTemperature(t);
+        const double ddx = (next.x - at.x) - (at.x - before.x), ddy = (next.y - at.y) - (at.y - before.y);
+        worstSlopeChange = std::max(worstSlopeChange, std::hypot(ddx, ddy) / (h * h));
+        before = at;
+        at = next;
+    }
+    EXPECT_LE(worstSlopeChange, 1e-7);
+    std::printf("4800..7200 K: largest change of the slope %.2e per K^2\n", worstSlopeChange);
 }
 
 TEST(WhiteLocus, ClampsToItsRange) {
