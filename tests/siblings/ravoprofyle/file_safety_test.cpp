@@ -822,20 +822,27 @@ TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
 
 struct KillCase {
     const char* name;
-    bool hardLinked;  // in place behind a journal instead of a replace
+    bool hardLinked;        // in place behind a journal instead of a replace
+    bool copiedOverAfter;   // another profile copied over the file after each kill
 };
 
 TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
-    const KillCase cases[] = {{"replace", false}, {"in place", true}};
+    const KillCase cases[] = {
+        {"replace", false, false},
+        {"in place", true, false},
+        {"in place, another profile copied over after the kill", true, true},
+    };
     std::mt19937 random(12345);
+    const Bytes other = ProfileOfSize(200 * 1024);
     // Kills spread over about one edit (the flushes take most of it).
     for (const KillCase& c : cases) {
         const fs::path folder = FreshFolder("safety_kill");
         const fs::path file = folder / "p.icc";
         WriteBytes(file, ProfileOfSize(256 * 1024));
         if (c.hardLinked && !MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
-        int undone = 0;
+        int undone = 0, stale = 0;
         for (int kill = 0; kill < 150; ++kill) {
+            const Bytes before = ReadBytes(file);
             const pid_t child = fork();
             if (child == 0) {
                 for (int i = 0;; ++i) Describe(file, i % 2 == 0 ? "Ravo_Even" : "Ravo_Odd_Longer_Text");
@@ -843,16 +850,28 @@ TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 25000));
             ::kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
+            if (c.copiedOverAfter) WriteBytes(file, other);
             // What the next edit does first, then the profile must be whole;
-            // a journal of a killed edit always fits the file it left.
+            // a journal of a killed edit always fits the file it left, and
+            // never a profile copied over it.
             const platform::JournalRecovery recovery = platform::RecoverInterruptedRewrite(Native(file));
+            if (c.copiedOverAfter) {
+                ASSERT_NE(recovery, platform::JournalRecovery::kRestored) << c.name << ", kill " << kill;
+                ASSERT_TRUE(ReadBytes(file) == other) << c.name << ", kill " << kill << ": the copied profile was written over";
+                if (recovery == platform::JournalRecovery::kStale) ++stale;
+                WriteBytes(file, before);
+                continue;
+            }
             ASSERT_NE(recovery, platform::JournalRecovery::kStale) << c.name << ", kill " << kill;
             if (recovery == platform::JournalRecovery::kRestored) ++undone;
             const Bytes now = ReadBytes(file);
             ASSERT_TRUE(ParsesWhole(now)) << c.name << ", kill " << kill << ": " << now.size() << " bytes";
             ASSERT_EQ(PreOpen(file), 0) << c.name << ", kill " << kill;
         }
-        std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
+        if (c.copiedOverAfter)
+            std::printf("%s: %d of 150 kills left a journal found stale\n", c.name, stale);
+        else
+            std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
         ASSERT_EQ(Describe(file, "Ravo_Last"), 0);
         std::vector<std::string> expected = {"p.icc"};
         if (c.hardLinked) expected.insert(expected.begin(), "link.icc");
