@@ -460,6 +460,52 @@ TEST_F(FileSafety, EveryStateACutShortRewriteOrUndoLeavesIsPutBack) {
     }
 }
 
+// ---- Whose journal: the writer's id and start time --------------------------
+
+// The journal header's writer fields (offsets as its layout has them).
+void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
+    Bytes bytes = ReadBytes(fs::path(journal));
+    ASSERT_GE(bytes.size(), 72u);
+    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
+    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
+    WriteBytes(fs::path(journal), bytes);
+#if !defined(_WIN32)
+    chmod(journal.c_str(), 0600);
+#endif
+}
+
+TEST_F(FileSafety, ProcessStartTimeTellsAProcessFromAnEarlierOneWithItsId) {
+    const uint64_t self = platform::CurrentProcessId();
+    const uint64_t start = platform::ProcessStartTime(self);
+    ASSERT_NE(start, 0u);
+    EXPECT_EQ(platform::ProcessStartTime(self), start);
+    EXPECT_TRUE(platform::ProcessIsRunningSince(self, start));
+    EXPECT_FALSE(platform::ProcessIsRunningSince(self, start - 1));
+    EXPECT_TRUE(platform::ProcessIsRunningSince(self, 0)) << "an unknown start time leaves the id alone";
+}
+
+// This process named as the writer: once as itself (a journal an earlier
+// call of it left), once with a start time it does not have (a process that
+// had its id before it).
+TEST_F(FileSafety, JournalOfThisProcessIsLiveOnlyWhileItsRewriteIsAtWork) {
+    const struct {
+        const char* name;
+        bool ownStartTime;
+    } cases[] = {{"this process, no rewrite at work", true}, {"an earlier process with this id", false}};
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder("safety_own_journal");
+        const fs::path file = folder / "p.icc";
+        const Bytes old = ProfileOfSize(2048);
+        if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
+        const uint64_t start = platform::ProcessStartTime(platform::CurrentProcessId());
+        SetJournalWriter(file, static_cast<uint32_t>(platform::CurrentProcessId()), c.ownStartTime ? start : start - 1);
+        EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored) << c.name;
+        EXPECT_TRUE(ReadBytes(file) == old) << c.name;
+    }
+}
+
 #if defined(_WIN32)
 
 // ---- What ReplaceFileW keeps ------------------------------------------------
@@ -716,26 +762,12 @@ TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
     EXPECT_TRUE(ReadBytes(file) == old);
 }
 
-// ---- Whose journal: the writer's id and start time --------------------------
-
 pid_t SleepingChild() {
     const pid_t child = fork();
     if (child == 0) {
         for (;;) pause();
     }
     return child;
-}
-
-// The journal header's writer fields (offsets as its layout has them).
-void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
-    platform::NativePath journal;
-    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
-    Bytes bytes = ReadBytes(journal);
-    ASSERT_GE(bytes.size(), 72u);
-    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
-    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
-    WriteBytes(journal, bytes);
-    chmod(journal.c_str(), 0600);
 }
 
 TEST_F(FileSafety, JournalIsLiveOnlyWhileItsVeryWriterRuns) {
