@@ -451,10 +451,12 @@ TEST_F(FileSafety, EveryStateACutShortRewriteOrUndoLeavesIsPutBack) {
             const fs::path file = folder / "p.icc";
             if (!LeaveTornRewrite(file, old, fresh)) GTEST_SKIP() << "no hard links here";
             const Bytes cut = CutShort(old, fresh, state.oldUpTo, state.newUpTo);
-            if (cut == fresh || cut == old) continue;  // nothing torn to put back
             WriteBytes(file, cut);
-            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored)
-                << s.name << ", " << state.name;
+            // Where the state is the old or the new profile, nothing is torn.
+            const platform::JournalRecovery expected = cut == fresh || cut == old ? platform::JournalRecovery::kCleared
+                                                                                  : platform::JournalRecovery::kRestored;
+            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), expected) << s.name << ", " << state.name;
+            if (expected == platform::JournalRecovery::kCleared) continue;
             EXPECT_TRUE(ReadBytes(file) == old) << s.name << ", " << state.name;
         }
     }
@@ -846,8 +848,10 @@ TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
-    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
     EXPECT_TRUE(ReadBytes(file) == edited);
+    // The next in-place edit removes what the gone writer left.
+    EXPECT_EQ(Describe(file, "Ravo_After"), 0);
+    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
 }
 
 // ---- kill -9 during edits --------------------------------------------------
