@@ -577,6 +577,9 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     // can be neither replaced nor rewritten.
     if (opened != OpenStatus::kOk) return {RewriteStatus::kReplace, true};
 
+    // Here, not in every recovery: the journal folder is scanned only by
+    // the rare rewrite that makes a journal itself.
+    RemoveLeftoverJournalTemps(journalPath);
     const ActiveJournal active(journalPath);
     const RewriteStatus journaled = WriteJournal(journalPath, target, file, content, hooks);
     if (journaled != RewriteStatus::kOk) return {journaled, true};
@@ -642,7 +645,6 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
 JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& path) {
     NativePath journalPath;
     if (!JournalPathFor(path, &journalPath)) return JournalRecovery::kNone;
-    RemoveLeftoverJournalTemps(journalPath);
     RegularFile journal;
     if (journal.Open(journalPath, RegularFile::Mode::kRead, true) != OpenStatus::kOk) return JournalRecovery::kNone;
     // Only a journal this user wrote is ever put back into a file.

@@ -100,8 +100,9 @@ enum class JournalRecovery {
 // a state that rewrite left: old bytes up to some offset, then the new
 // bytes, then old bytes (what a write or an undo cut short leaves). Then
 // the old bytes are written back; a file holding the old or the complete new
-// bytes needs nothing; any other file makes the journal stale. Leftover
-// half-written journals of gone writers are removed first. Callers that
+// bytes needs nothing; any other file makes the journal stale. (Half-written
+// journals of gone writers are removed by the next in-place rewrite of the
+// file.) Callers that
 // must not race another edit hold the file's ProfileLock
 // (platform/profile_lock.h) around it.
 JournalRecovery RecoverInterruptedRewrite(const NativePath& target);

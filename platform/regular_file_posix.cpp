@@ -285,8 +285,17 @@ bool MoveToFreeName(const NativePath& from, const NativePath& to, bool* taken) {
         unlink(from.c_str());
         return true;
     }
-    *taken = errno == EEXIST;
-    return false;
+    const int error = errno;
+    *taken = error == EEXIST;
+    // A file system without hard links: a rename once the name is seen free
+    // (the folder is the user's own, so only the user's own processes race).
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return false;
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+        *taken = true;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool PrivateTempFolder(NativePath* folder, bool create) {

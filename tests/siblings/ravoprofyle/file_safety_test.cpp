@@ -451,12 +451,60 @@ TEST_F(FileSafety, EveryStateACutShortRewriteOrUndoLeavesIsPutBack) {
             const fs::path file = folder / "p.icc";
             if (!LeaveTornRewrite(file, old, fresh)) GTEST_SKIP() << "no hard links here";
             const Bytes cut = CutShort(old, fresh, state.oldUpTo, state.newUpTo);
-            if (cut == fresh || cut == old) continue;  // nothing torn to put back
             WriteBytes(file, cut);
-            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored)
-                << s.name << ", " << state.name;
+            // Where the state is the old or the new profile, nothing is torn.
+            const platform::JournalRecovery expected = cut == fresh || cut == old ? platform::JournalRecovery::kCleared
+                                                                                  : platform::JournalRecovery::kRestored;
+            EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), expected) << s.name << ", " << state.name;
+            if (expected == platform::JournalRecovery::kCleared) continue;
             EXPECT_TRUE(ReadBytes(file) == old) << s.name << ", " << state.name;
         }
+    }
+}
+
+// ---- Whose journal: the writer's id and start time --------------------------
+
+// The journal header's writer fields (offsets as its layout has them).
+void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
+    Bytes bytes = ReadBytes(fs::path(journal));
+    ASSERT_GE(bytes.size(), 72u);
+    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
+    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
+    WriteBytes(fs::path(journal), bytes);
+#if !defined(_WIN32)
+    chmod(journal.c_str(), 0600);
+#endif
+}
+
+TEST_F(FileSafety, ProcessStartTimeTellsAProcessFromAnEarlierOneWithItsId) {
+    const uint64_t self = platform::CurrentProcessId();
+    const uint64_t start = platform::ProcessStartTime(self);
+    ASSERT_NE(start, 0u);
+    EXPECT_EQ(platform::ProcessStartTime(self), start);
+    EXPECT_TRUE(platform::ProcessIsRunningSince(self, start));
+    EXPECT_FALSE(platform::ProcessIsRunningSince(self, start - 1));
+    EXPECT_TRUE(platform::ProcessIsRunningSince(self, 0)) << "an unknown start time leaves the id alone";
+}
+
+// This process named as the writer: once as itself (a journal an earlier
+// call of it left), once with a start time it does not have (a process that
+// had its id before it).
+TEST_F(FileSafety, JournalOfThisProcessIsLiveOnlyWhileItsRewriteIsAtWork) {
+    const struct {
+        const char* name;
+        bool ownStartTime;
+    } cases[] = {{"this process, no rewrite at work", true}, {"an earlier process with this id", false}};
+    for (const auto& c : cases) {
+        const fs::path folder = FreshFolder("safety_own_journal");
+        const fs::path file = folder / "p.icc";
+        const Bytes old = ProfileOfSize(2048);
+        if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
+        const uint64_t start = platform::ProcessStartTime(platform::CurrentProcessId());
+        SetJournalWriter(file, static_cast<uint32_t>(platform::CurrentProcessId()), c.ownStartTime ? start : start - 1);
+        EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kRestored) << c.name;
+        EXPECT_TRUE(ReadBytes(file) == old) << c.name;
     }
 }
 
@@ -716,26 +764,12 @@ TEST_F(FileSafety, JournalOfAWriterStillAtWorkIsLeftAlone) {
     EXPECT_TRUE(ReadBytes(file) == old);
 }
 
-// ---- Whose journal: the writer's id and start time --------------------------
-
 pid_t SleepingChild() {
     const pid_t child = fork();
     if (child == 0) {
         for (;;) pause();
     }
     return child;
-}
-
-// The journal header's writer fields (offsets as its layout has them).
-void SetJournalWriter(const fs::path& file, uint32_t writer, uint64_t writerStart) {
-    platform::NativePath journal;
-    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
-    Bytes bytes = ReadBytes(journal);
-    ASSERT_GE(bytes.size(), 72u);
-    std::memcpy(bytes.data() + 56, &writerStart, sizeof(writerStart));
-    std::memcpy(bytes.data() + 68, &writer, sizeof(writer));
-    WriteBytes(journal, bytes);
-    chmod(journal.c_str(), 0600);
 }
 
 TEST_F(FileSafety, JournalIsLiveOnlyWhileItsVeryWriterRuns) {
@@ -814,28 +848,37 @@ TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
     ::kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
-    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
     EXPECT_TRUE(ReadBytes(file) == edited);
+    // The next in-place edit removes what the gone writer left.
+    EXPECT_EQ(Describe(file, "Ravo_After"), 0);
+    EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
 }
 
 // ---- kill -9 during edits --------------------------------------------------
 
 struct KillCase {
     const char* name;
-    bool hardLinked;  // in place behind a journal instead of a replace
+    bool hardLinked;        // in place behind a journal instead of a replace
+    bool copiedOverAfter;   // another profile copied over the file after each kill
 };
 
 TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
-    const KillCase cases[] = {{"replace", false}, {"in place", true}};
+    const KillCase cases[] = {
+        {"replace", false, false},
+        {"in place", true, false},
+        {"in place, another profile copied over after the kill", true, true},
+    };
     std::mt19937 random(12345);
+    const Bytes other = ProfileOfSize(200 * 1024);
     // Kills spread over about one edit (the flushes take most of it).
     for (const KillCase& c : cases) {
         const fs::path folder = FreshFolder("safety_kill");
         const fs::path file = folder / "p.icc";
         WriteBytes(file, ProfileOfSize(256 * 1024));
         if (c.hardLinked && !MakeHardLink(file, folder / "link.icc")) GTEST_SKIP() << "no hard links here";
-        int undone = 0;
+        int undone = 0, stale = 0;
         for (int kill = 0; kill < 150; ++kill) {
+            const Bytes before = ReadBytes(file);
             const pid_t child = fork();
             if (child == 0) {
                 for (int i = 0;; ++i) Describe(file, i % 2 == 0 ? "Ravo_Even" : "Ravo_Odd_Longer_Text");
@@ -843,16 +886,28 @@ TEST_F(FileSafety, KilledEditsLeaveTheOldOrTheNewProfileAndNoLitter) {
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 25000));
             ::kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
+            if (c.copiedOverAfter) WriteBytes(file, other);
             // What the next edit does first, then the profile must be whole;
-            // a journal of a killed edit always fits the file it left.
+            // a journal of a killed edit always fits the file it left, and
+            // never a profile copied over it.
             const platform::JournalRecovery recovery = platform::RecoverInterruptedRewrite(Native(file));
+            if (c.copiedOverAfter) {
+                ASSERT_NE(recovery, platform::JournalRecovery::kRestored) << c.name << ", kill " << kill;
+                ASSERT_TRUE(ReadBytes(file) == other) << c.name << ", kill " << kill << ": the copied profile was written over";
+                if (recovery == platform::JournalRecovery::kStale) ++stale;
+                WriteBytes(file, before);
+                continue;
+            }
             ASSERT_NE(recovery, platform::JournalRecovery::kStale) << c.name << ", kill " << kill;
             if (recovery == platform::JournalRecovery::kRestored) ++undone;
             const Bytes now = ReadBytes(file);
             ASSERT_TRUE(ParsesWhole(now)) << c.name << ", kill " << kill << ": " << now.size() << " bytes";
             ASSERT_EQ(PreOpen(file), 0) << c.name << ", kill " << kill;
         }
-        std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
+        if (c.copiedOverAfter)
+            std::printf("%s: %d of 150 kills left a journal found stale\n", c.name, stale);
+        else
+            std::printf("%s: %d of 150 kills left a half-done rewrite that was undone\n", c.name, undone);
         ASSERT_EQ(Describe(file, "Ravo_Last"), 0);
         std::vector<std::string> expected = {"p.icc"};
         if (c.hardLinked) expected.insert(expected.begin(), "link.icc");
