@@ -29,6 +29,8 @@ int RunPanel(const Args& args);
 int RunPanels(const Args& args);
 int RunApply(const Args& args);
 int RunSweep(const Args& args);
+int RunKeep(const Args& args);
+int RunLoadVcgt(const Args& args);
 int RunShow(const Args& args);
 int RunDiff(const Args& args);
 int RunHistory(const Args& args);

@@ -24,6 +24,8 @@ const char kUsage[] =
     "  panels        list the connected displays' EDIDs and the outputs apply can set\n"
     "  apply         program the ramp for a temperature on a real display (--reset undoes it)\n"
     "  sweep         check a panel across a temperature range: report, CSV and chromaticity plot\n"
+    "  keep          store the ramp for a temperature in a profile (vcgt, MHC2 LUTs or both)\n"
+    "  load-vcgt     load a profile's vcgt onto a display, as a calibration loader does\n"
     "  show          read a profile back: header, profile ID, every tag decoded\n"
     "  diff          compare two profiles tag by tag\n"
     "  history       list the backups kelvctl kept of a profile before editing it\n"
@@ -37,7 +39,7 @@ const char kUsage[] =
     "kelvctl loads KELVAPI from its own folder; the library loads its siblings from there.\n"
     "Exit codes: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
     "unwritable output, 4 library not loadable, 5 unexpected error, 6 the display refused\n"
-    "or did not keep the ramp (apply).\n";
+    "or did not keep the ramp (apply, load-vcgt).\n";
 
 struct Command {
     const char* name;
@@ -50,7 +52,7 @@ const Command kCommands[] = {
     {"diff", kelvctl::RunDiff},       {"history", kelvctl::RunHistory},          {"undo", kelvctl::RunUndo},
     {"status", kelvctl::RunStatus},
     {"panel", kelvctl::RunPanel},       {"panels", kelvctl::RunPanels},            {"apply", kelvctl::RunApply},
-    {"sweep", kelvctl::RunSweep},
+    {"sweep", kelvctl::RunSweep},       {"keep", kelvctl::RunKeep},                {"load-vcgt", kelvctl::RunLoadVcgt},
 };
 
 // The message on standard error, and with --json also as one document on
