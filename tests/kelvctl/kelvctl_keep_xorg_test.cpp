@@ -243,6 +243,8 @@ TEST_F(KeptTemperature, IccdumpAndLittleCmsReadTheLibraryRamp) {
 
 TEST_F(KeptTemperature, DispwinAndLoadVcgtPutItOnTheCrtc) {
     if (geteuid() != 0) GTEST_SKIP() << "Xorg with the dummy driver is started as root only";
+    if (!fs::exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"))
+        GTEST_SKIP() << "the dummy video driver is missing: install xserver-xorg-video-dummy";
     const DummyXorg server(folder_);
     ASSERT_FALSE(server.display().empty()) << "Xorg did not start: see " << (folder_ / "Xorg.log");
     const ScopedVariable display("DISPLAY", server.display());
