@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "icc/byte_order.h"
 #include "icc/s15fixed16.h"
