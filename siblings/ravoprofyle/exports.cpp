@@ -10,6 +10,7 @@
 
 #include "kelvapi.h"
 #include "icc/byte_order.h"
+#include "siblings/ravoprofyle/calibration_tags.h"
 #include "siblings/ravoprofyle/icc_profile.h"
 #include "siblings/ravoprofyle/luminance.h"
 #include "siblings/ravoprofyle/profile_edit.h"
@@ -69,6 +70,21 @@ std::size_t BoundedLength(const char* text, std::size_t limit) {
     return n;
 }
 
+// The arguments every curve edit shares; kOk when the edit may start.
+Status CheckCurveArguments(const char* path, const uint16_t* curves, uint32_t entries, uint32_t flags) {
+    if (IsEmpty(path) || curves == nullptr || (flags & ~RAVOPROFYLE_CURVES_AFTER_CALIBRATION) != 0)
+        return kErrInvalidArgument;
+    if (entries < kMinCurveEntries || entries > kMaxCurveEntries) return kErrCurveSize;
+    return kOk;
+}
+
+// The curves to store in `profile`: after its own calibration when asked.
+Status CurvesFor(const IccProfile& profile, const uint16_t* data, uint32_t entries, uint32_t flags, Curves* curves) {
+    *curves = CurvesFromU16(data, entries);
+    if ((flags & RAVOPROFYLE_CURVES_AFTER_CALIBRATION) == 0) return kOk;
+    return ApplyProfileCalibration(profile, curves);
+}
+
 }  // namespace
 }  // namespace ravoprofyle
 
@@ -115,8 +131,42 @@ RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL addMHC2(const char* path, const MHC2Matr
     });
 }
 
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeVcgt(const char* path, const uint16_t* curves, uint32_t entries,
+                                                   uint32_t flags) {
+    return Guarded([&]() -> int32_t {
+        const Status checked = CheckCurveArguments(path, curves, entries, flags);
+        if (checked != kOk) return checked;
+        return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
+            Curves stored;
+            const Status status = CurvesFor(profile, curves, entries, flags, &stored);
+            if (status != kOk) return status;
+            replacements->push_back({FourCC("vcgt"), EncodeVcgtTable(stored)});
+            return kOk;
+        });
+    });
+}
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeMHC2Curves(const char* path, const uint16_t* curves, uint32_t entries,
+                                                         uint32_t flags) {
+    return Guarded([&]() -> int32_t {
+        const Status checked = CheckCurveArguments(path, curves, entries, flags);
+        if (checked != kOk) return checked;
+        return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
+            Curves stored;
+            Status status = CurvesFor(profile, curves, entries, flags, &stored);
+            if (status != kOk) return status;
+            std::vector<uint8_t> data;
+            if ((status = EncodeMhc2WithCurves(profile, stored, &data)) != kOk) return status;
+            replacements->push_back({FourCC("MHC2"), std::move(data)});
+            return kOk;
+        });
+    });
+}
+
 // The exports have exactly the types that ravoprofyle.h gives callers.
 static_assert(std::is_same<decltype(&PreOpenICM), RavoProfylePreOpenIcmFn>::value, "PreOpenICM type");
 static_assert(std::is_same<decltype(&changeDescription), RavoProfyleChangeDescriptionFn>::value,
               "changeDescription type");
 static_assert(std::is_same<decltype(&addMHC2), RavoProfyleAddMhc2Fn>::value, "addMHC2 type");
+static_assert(std::is_same<decltype(&writeVcgt), RavoProfyleWriteVcgtFn>::value, "writeVcgt type");
+static_assert(std::is_same<decltype(&writeMHC2Curves), RavoProfyleWriteMhc2CurvesFn>::value, "writeMHC2Curves type");

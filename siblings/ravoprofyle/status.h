@@ -28,10 +28,12 @@ enum Status : int32_t {
     kErrTagTable = RAVOPROFYLE_ERR_TAG_TABLE,           // the tag table runs past the end of the profile
     kErrTagOutOfBounds = RAVOPROFYLE_ERR_TAG_OUT_OF_BOUNDS,     // a tag's data lies over header or tag table
     kErrNotRgb = RAVOPROFYLE_ERR_NOT_RGB,                // an MHC2 tag asked for a profile whose data colour space is not RGB
+    kErrTagUnreadable = RAVOPROFYLE_ERR_TAG_UNREADABLE,      // the vcgt or MHC2 tag a curve edit builds on cannot be decoded
 
     // The values to write
     kErrDescriptionTooLong = RAVOPROFYLE_ERR_DESCRIPTION_TOO_LONG, // description longer than 65,535 bytes
     kErrValueOutOfRange = RAVOPROFYLE_ERR_VALUE_OUT_OF_RANGE,    // a matrix element not finite or outside the s15Fixed16 range
+    kErrCurveSize = RAVOPROFYLE_ERR_CURVE_SIZE,             // curves of fewer than 2 or more than 4096 entries
 
     // Writing the result
     kErrReadOnly = RAVOPROFYLE_ERR_READ_ONLY,           // the file is read-only for this process

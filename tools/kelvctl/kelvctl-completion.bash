@@ -5,7 +5,7 @@ _kelvctl() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     command=${COMP_WORDS[1]}
-    local commands="ramp factory gamut check make-profile show diff history undo status chart verify --help --version"
+    local commands="ramp factory gamut check make-profile show diff history undo status chart verify keep load-vcgt --help --version"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -13,6 +13,7 @@ _kelvctl() {
     case "$prev" in
         --vendor) COMPREPLY=($(compgen -W "win cui amd nv igcl qcom" -- "$cur")); return ;;
         --gamut) COMPREPLY=($(compgen -W "none srgb adobe-rgb dci-p3 display-p3" -- "$cur")); return ;;
+        --form) COMPREPLY=($(compgen -W "vcgt mhc2 both" -- "$cur")); return ;;
         --kelvin|--mode|--engine-flag|--dc-scale|--steps|--words|--greys|--tolerance|--delta-e) return ;;
     esac
     local options=""
@@ -21,6 +22,8 @@ _kelvctl() {
         factory) options="--panel --ramps --out --json" ;;
         gamut) options="--panel --profile --gamut --matrix-out --out --dry-run --no-backup --json" ;;
         make-profile) options="--panel --json" ;;
+        keep) options="--kelvin --panel --panel-edid --panel-icc --profile --form --temperature-only --out --dry-run --no-backup --json" ;;
+        load-vcgt) options="--output --json" ;;
         undo) options="--steps --json" ;;
         chart) options="--greys --primaries --json" ;;
         verify) options="--kelvin --panel --panel-edid --panel-icc --measurements --tolerance --delta-e --svg --json" ;;

@@ -31,6 +31,8 @@ int RunApply(const Args& args);
 int RunSweep(const Args& args);
 int RunChart(const Args& args);
 int RunVerify(const Args& args);
+int RunKeep(const Args& args);
+int RunLoadVcgt(const Args& args);
 int RunShow(const Args& args);
 int RunDiff(const Args& args);
 int RunHistory(const Args& args);

@@ -33,6 +33,8 @@ const char kUsage[] =
     "  chart         write a test chart of white, black and greys for Argyll's dispread\n"
     "  verify        judge colorimeter readings of the chart: white against the target, grey\n"
     "                balance in CIEDE2000, the effective gamma\n"
+    "  keep          store the ramp for a temperature in a profile (vcgt, MHC2 LUTs or both)\n"
+    "  load-vcgt     load a profile's vcgt onto a display, as a calibration loader does\n"
     "  show          read a profile back: header, profile ID, every tag decoded\n"
     "  diff          compare two profiles tag by tag\n"
     "  history       list the backups kelvctl kept of a profile before editing it\n"
@@ -46,7 +48,7 @@ const char kUsage[] =
     "kelvctl loads KELVAPI from its own folder; the library loads its siblings from there.\n"
     "Exit codes: 0 status 0, 1 another status, 2 bad command line, 3 bad input file or\n"
     "unwritable output, 4 library not loadable, 5 unexpected error, 6 the display refused\n"
-    "or did not keep the ramp (apply).\n";
+    "or did not keep the ramp (apply, load-vcgt).\n";
 
 struct Command {
     const char* name;
@@ -60,6 +62,7 @@ const Command kCommands[] = {
     {"status", kelvctl::RunStatus},
     {"panel", kelvctl::RunPanel},       {"panels", kelvctl::RunPanels},            {"apply", kelvctl::RunApply},
     {"sweep", kelvctl::RunSweep},     {"chart", kelvctl::RunChart},              {"verify", kelvctl::RunVerify},
+    {"keep", kelvctl::RunKeep},       {"load-vcgt", kelvctl::RunLoadVcgt},
 };
 
 // The message on standard error, and with --json also as one document on
