@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/kelvctl/commands/commands.h"
+#include "tools/kelvctl/display/display_gamma.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
 #include "tools/kelvctl/io/options.h"
 #include "tools/kelvctl/panel/panel.h"
@@ -24,6 +25,9 @@ const char kUsage[] =
     "  panels        list the connected displays' EDIDs and the outputs apply can set\n"
     "  apply         program the ramp for a temperature on a real display (--reset undoes it)\n"
     "  sweep         check a panel across a temperature range: report, CSV and chromaticity plot\n"
+    "  associate     make a profile the display's own and its default (colord, X11, Windows)\n"
+    "  associations  list each output's profiles and its default\n"
+    "  dissociate    take a profile away from the outputs again\n"
     "  show          read a profile back: header, profile ID, every tag decoded\n"
     "  diff          compare two profiles tag by tag\n"
     "  history       list the backups kelvctl kept of a profile before editing it\n"
@@ -51,6 +55,7 @@ const Command kCommands[] = {
     {"status", kelvctl::RunStatus},
     {"panel", kelvctl::RunPanel},       {"panels", kelvctl::RunPanels},            {"apply", kelvctl::RunApply},
     {"sweep", kelvctl::RunSweep},
+    {"associate", kelvctl::RunAssociate}, {"associations", kelvctl::RunAssociations}, {"dissociate", kelvctl::RunDissociate},
 };
 
 // The message on standard error, and with --json also as one document on
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
         return Fail(kelvctl::kExitUsage, error.what(), json);
     } catch (const kelvctl::InputError& error) {
         return Fail(kelvctl::kExitInput, error.what(), json);
+    } catch (const kelvctl::DisplayError& error) {
+        return Fail(kelvctl::kExitDisplay, error.what(), json);
     } catch (const kelvctl::LibraryError& error) {
         return Fail(kelvctl::kExitLibrary, error.what(), json);
     } catch (const std::exception& error) {
