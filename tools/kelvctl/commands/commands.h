@@ -38,6 +38,9 @@ int RunDiff(const Args& args);
 int RunHistory(const Args& args);
 int RunUndo(const Args& args);
 int RunStatus(const Args& args);
+int RunAssociate(const Args& args);
+int RunAssociations(const Args& args);
+int RunDissociate(const Args& args);
 
 // Shared by the commands.
 void PrintOut(const std::string& text);  // standard output

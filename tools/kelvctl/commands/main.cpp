@@ -35,6 +35,9 @@ const char kUsage[] =
     "                balance in CIEDE2000, the effective gamma\n"
     "  keep          store the ramp for a temperature in a profile (vcgt, MHC2 LUTs or both)\n"
     "  load-vcgt     load a profile's vcgt onto a display, as a calibration loader does\n"
+    "  associate     make a profile the display's own and its default (colord, X11, Windows)\n"
+    "  associations  list each output's profiles and its default\n"
+    "  dissociate    take a profile away from the outputs again\n"
     "  show          read a profile back: header, profile ID, every tag decoded\n"
     "  diff          compare two profiles tag by tag\n"
     "  history       list the backups kelvctl kept of a profile before editing it\n"
@@ -63,6 +66,7 @@ const Command kCommands[] = {
     {"panel", kelvctl::RunPanel},       {"panels", kelvctl::RunPanels},            {"apply", kelvctl::RunApply},
     {"sweep", kelvctl::RunSweep},     {"chart", kelvctl::RunChart},              {"verify", kelvctl::RunVerify},
     {"keep", kelvctl::RunKeep},       {"load-vcgt", kelvctl::RunLoadVcgt},
+    {"associate", kelvctl::RunAssociate}, {"associations", kelvctl::RunAssociations}, {"dissociate", kelvctl::RunDissociate},
 };
 
 // The message on standard error, and with --json also as one document on

@@ -30,15 +30,6 @@ std::string KindProblem(PathKind kind) {
 
 #if defined(_WIN32)
 
-// kelvctl's paths are UTF-8, whatever the ANSI code page.
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
-}
-
 std::string LastErrorText() {
     char text[256] = {};
     const DWORD code = GetLastError();
