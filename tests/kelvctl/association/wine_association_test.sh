@@ -16,9 +16,18 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 : "${WINEPREFIX:?WINEPREFIX must name the test prefix}"
 
+# Wine's display driver binds to the X server the prefix's wineserver first
+# saw: a server left by another test would hide this one, and one left bound
+# to this server would outlive it.
+wineserver="$(dirname "$wine")/wineserver"
+"$wineserver" -k 2>/dev/null
+"$wineserver" -w 2>/dev/null
+
 work=$(mktemp -d)
 xorg_pid=
 cleanup() {
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
   if [ -n "$xorg_pid" ]; then
     kill "$xorg_pid" 2>/dev/null
     wait "$xorg_pid" 2>/dev/null

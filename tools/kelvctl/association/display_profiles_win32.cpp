@@ -11,6 +11,7 @@
 #include "tools/kelvctl/association/display_profiles.h"
 #include "icc/md5.h"
 #include "tools/kelvctl/io/safe_files.h"
+#include "tools/kelvctl/io/utf8.h"
 #include "tools/kelvctl/panel/panel.h"
 
 namespace kelvctl {
@@ -18,19 +19,14 @@ namespace kelvctl {
 namespace {
 
 std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    std::wstring wide;
+    WideFromUtf8(text, wide);
     return wide;
 }
 
 std::string Utf8(const wchar_t* wide) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) return std::string();
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], length, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(length) - 1);
+    std::string text;
+    Utf8FromWide(wide, text);
     return text;
 }
 

@@ -157,10 +157,13 @@ std::string LibraryBackupFolder() { return KELVCTL_LIBRARY_BACKUP_DIR; }
 
 bool EnsureLogFolder(std::string& note) {
 #if defined(_WIN32)
-    const fs::path folder = fs::path(L"C:\\ProgramData\\Ravo\\Ravo Corvane\\log");
+    // The library makes its log folder itself on Windows, each folder
+    // checked as a real directory and given its own access list; made here
+    // it would inherit ProgramData's access and follow any junction.
+    (void)note;
+    return true;
 #else
     const fs::path folder = fs::path(LogFilePath()).parent_path();
-#endif
     std::error_code error;
     if (fs::is_directory(folder, error)) return true;
     if (fs::create_directories(folder, error)) {
@@ -169,6 +172,7 @@ bool EnsureLogFolder(std::string& note) {
     }
     note = "cannot create the log folder " + folder.string() + ": " + error.message();
     return false;
+#endif
 }
 
 std::string LibraryPathArgument(const std::string& path) {
