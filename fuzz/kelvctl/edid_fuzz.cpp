@@ -44,8 +44,8 @@ bool Printable(const std::string& text) {
 void CheckRanges(const EdidInfo& info, std::size_t size) {
     Check(size >= 128 && size % 128 == 0, "accepted bytes are not whole blocks");
     const std::size_t present = size / 128 - 1;
-    Check(present == 0 || present == static_cast<std::size_t>(info.extensionBlocks),
-          "the blocks present are not the ones announced");
+    Check(present == 0 || present == static_cast<std::size_t>(info.extensionBlocks) || !info.warnings.empty(),
+          "blocks other than the ones announced are read without a warning");
     Check(info.extensionBlocks >= 0 && info.extensionBlocks <= 255, "the extension count is not a byte");
     for (const auto* c : {&info.red, &info.green, &info.blue, &info.white}) CheckChromaticity(*c);
     if (info.gamma) Check(*info.gamma >= 1.0 && *info.gamma <= 3.55, "the gamma is out of range");

@@ -46,7 +46,9 @@ bool IsHexId(const std::string& text) {
 void CheckTag(const IccTag& tag, const std::string& bytes, std::size_t entry) {
     Check(IsSignature(tag.signature), "a tag signature is not four printable characters");
     Check(tag.offset == Be32(bytes, entry + 4) && tag.size == Be32(bytes, entry + 8), "a tag entry is misread");
-    const bool inFile = tag.offset >= 128 && tag.offset <= bytes.size() && tag.size <= bytes.size() - tag.offset;
+    // Tag data starts after the tag table and ends inside the file.
+    const uint64_t tableEnd = 132 + 12 * uint64_t{Be32(bytes, 128)};
+    const bool inFile = tag.offset >= tableEnd && tag.offset <= bytes.size() && tag.size <= bytes.size() - tag.offset;
     Check(tag.inBounds == inFile, "a tag is placed wrongly in or out of the file");
     if (!tag.inBounds) {
         Check(tag.bytes.empty() && tag.fields.empty() && !tag.problem.empty(), "a tag outside the file is decoded");
