@@ -30,8 +30,16 @@ bool IsTenBitFraction(double value) {
     return scaled >= 0 && scaled <= 1023 && scaled == std::floor(scaled);
 }
 
-void CheckChromaticity(const kelvapi::colour3::Chromaticity& c) {
-    Check(IsTenBitFraction(c.x) && IsTenBitFraction(c.y), "a chromaticity is not a 10-bit fraction");
+// A primary one 10-bit step past x + y = 1 is moved onto the line, off the
+// 10-bit grid, and the decoder says so.
+bool MovedOntoTheLine(const EdidInfo& info) {
+    for (const std::string& warning : info.warnings)
+        if (warning.find("past x + y = 1") != std::string::npos) return true;
+    return false;
+}
+
+void CheckChromaticity(const kelvapi::colour3::Chromaticity& c, bool movedOntoTheLine) {
+    Check(movedOntoTheLine || (IsTenBitFraction(c.x) && IsTenBitFraction(c.y)), "a chromaticity is not a 10-bit fraction");
     Check(c.x > 0 && c.y > 0 && c.x + c.y <= 1.0, "a chromaticity is no colour");
 }
 
@@ -47,7 +55,7 @@ void CheckRanges(const EdidInfo& info, std::size_t size) {
     Check(present == 0 || present == static_cast<std::size_t>(info.extensionBlocks) || !info.warnings.empty(),
           "blocks other than the ones announced are read without a warning");
     Check(info.extensionBlocks >= 0 && info.extensionBlocks <= 255, "the extension count is not a byte");
-    for (const auto* c : {&info.red, &info.green, &info.blue, &info.white}) CheckChromaticity(*c);
+    for (const auto* c : {&info.red, &info.green, &info.blue, &info.white}) CheckChromaticity(*c, MovedOntoTheLine(info));
     if (info.gamma) Check(*info.gamma >= 1.0 && *info.gamma <= 3.55, "the gamma is out of range");
     Check(info.manufacturer.size() == 3, "the manufacturer ID is not three letters");
     for (char c : info.manufacturer) Check((c >= 'A' && c <= 'Z') || c == '?', "the manufacturer ID has another character");
@@ -84,8 +92,12 @@ void CheckRewrite(const EdidInfo& info) {
     }
     const kelvapi::colour3::Chromaticity* a[4] = {&info.red, &info.green, &info.blue, &info.white};
     const kelvapi::colour3::Chromaticity* b[4] = {&again.red, &again.green, &again.blue, &again.white};
+    // A primary moved onto the line is written again to the nearest codes.
+    const double tolerance = MovedOntoTheLine(info) ? 1.5 / 1024 : 0.0;
     for (int c = 0; c < 4; ++c)
-        Check(SameBits(a[c]->x, b[c]->x) && SameBits(a[c]->y, b[c]->y), "a chromaticity changes when written again");
+        Check(tolerance > 0 ? std::fabs(a[c]->x - b[c]->x) <= tolerance && std::fabs(a[c]->y - b[c]->y) <= tolerance
+                            : SameBits(a[c]->x, b[c]->x) && SameBits(a[c]->y, b[c]->y),
+              "a chromaticity changes when written again");
     Check(info.gamma.has_value() == again.gamma.has_value() && (!info.gamma || SameBits(*info.gamma, *again.gamma)),
           "the gamma changes when written again");
     Check(again.monitorName == info.monitorName, "the monitor name changes when written again");

@@ -77,7 +77,10 @@ void CheckChromaticity(const std::string& source, const char* name, kelvapi::col
     if (sum <= 1.0) return;
     if (sum > 1.0 + kTenBitStep + 1e-12)
         Malformed(source, where + ": x + y = " + Number("%.4f", sum) + " > 1, which no colour has");
-    c = {c.x / sum, c.y / sum};
+    // On the line exactly: y as 1 - x leaves z = 1 - x - y at 0, not a
+    // rounding below it.
+    const double x = c.x / sum;
+    c = {x, 1.0 - x};
     warnings.push_back(std::string("the ") + name + " primary lies one 10-bit step past x + y = 1; taken as " + Xy(c) +
                        ", on the line");
 }
