@@ -463,16 +463,6 @@ bool PutJournalBack(const RegularFile& journal, const JournalHeader& header, con
            file.Flush();
 }
 
-bool ReadExactly(const RegularFile& file, uint64_t offset, uint8_t* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        std::size_t got = 0;
-        if (!file.ReadAt(offset + done, buffer + done, size - done, &got) || got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 // Compares the file's bytes [from, end) with the journal's from `at + from`.
 // Forward: *where is the first offset where they differ (end when none).
 bool FirstDifference(const RegularFile& file, const RegularFile& journal, uint64_t at, uint64_t from, uint64_t end,
@@ -480,7 +470,7 @@ bool FirstDifference(const RegularFile& file, const RegularFile& journal, uint64
     std::vector<uint8_t> mine(kCompareChunk), theirs(kCompareChunk);
     for (uint64_t offset = from; offset < end;) {
         const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kCompareChunk, end - offset));
-        if (!ReadExactly(file, offset, mine.data(), size) || !ReadExactly(journal, at + offset, theirs.data(), size))
+        if (!file.ReadExactlyAt(offset, mine.data(), size) || !journal.ReadExactlyAt(at + offset, theirs.data(), size))
             return false;
         const auto differs = std::mismatch(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(size), theirs.begin());
         if (differs.first != mine.begin() + static_cast<std::ptrdiff_t>(size)) {
@@ -501,7 +491,7 @@ bool AgreeingTail(const RegularFile& file, const RegularFile& journal, uint64_t 
     for (uint64_t stop = end; stop > from;) {
         const std::size_t size = static_cast<std::size_t>(std::min<uint64_t>(kCompareChunk, stop - from));
         const uint64_t offset = stop - size;
-        if (!ReadExactly(file, offset, mine.data(), size) || !ReadExactly(journal, at + offset, theirs.data(), size))
+        if (!file.ReadExactlyAt(offset, mine.data(), size) || !journal.ReadExactlyAt(at + offset, theirs.data(), size))
             return false;
         for (std::size_t i = size; i > 0; --i) {
             if (mine[i - 1] != theirs[i - 1]) {

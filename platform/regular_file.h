@@ -131,6 +131,17 @@ public:
 
     // Reads up to `capacity` bytes at `offset`; *got is 0 at the end.
     bool ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const;
+    // Exactly `size` bytes at `offset`, or false (also at the end of the file).
+    bool ReadExactlyAt(uint64_t offset, void* buffer, std::size_t size) const {
+        std::size_t done = 0;
+        while (done < size) {
+            std::size_t got = 0;
+            if (!ReadAt(offset + done, static_cast<unsigned char*>(buffer) + done, size - done, &got) || got == 0)
+                return false;
+            done += got;
+        }
+        return true;
+    }
     // The whole range or false: a short write is a failure.
     bool WriteAt(uint64_t offset, const void* data, std::size_t size) const;
     // The pieces one after the other from `offset` (gathered writes where the

@@ -17,16 +17,6 @@ namespace {
 // Table entries read per step, so a huge table is never held whole.
 constexpr std::size_t kEntriesPerRead = 4096;
 
-bool ReadExactly(const platform::RegularFile& file, uint64_t offset, uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        std::size_t got = 0;
-        if (!file.ReadAt(offset + done, out + done, size - done, &got) || got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 }  // namespace
 
 TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
@@ -35,7 +25,7 @@ TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
     uint64_t fileSize = 0;
     if (path == nullptr || !OpenForReading(path, &file) || !file.SizeAtOpen(&fileSize)) return found;
     uint8_t head[icc::kFirstTagEntryOffset] = {};
-    if (fileSize < sizeof(head) || !ReadExactly(file, 0, head, sizeof(head))) return found;
+    if (fileSize < sizeof(head) || !file.ReadExactlyAt(0, head, sizeof(head))) return found;
     icc::ProfileLayout layout;
     if (icc::ReadLayout(head, sizeof(head), fileSize, &layout) != icc::LayoutProblem::kNone) return found;
     found.profileSize = layout.declaredSize;
@@ -44,7 +34,7 @@ TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
     for (uint64_t first = 0; first < layout.tagCount; first += kEntriesPerRead) {
         const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kEntriesPerRead, layout.tagCount - first));
         entries.resize(count * icc::kTagEntrySize);
-        if (!ReadExactly(file, icc::kFirstTagEntryOffset + first * icc::kTagEntrySize, entries.data(), entries.size()))
+        if (!file.ReadExactlyAt(icc::kFirstTagEntryOffset + first * icc::kTagEntrySize, entries.data(), entries.size()))
             return TagsPastTheEnd();
         for (std::size_t i = 0; i < count; ++i) {
             const icc::TagEntry tag = icc::TagEntryAt(entries.data() + i * icc::kTagEntrySize);

@@ -30,17 +30,6 @@ Status StatusForOpen(platform::OpenStatus status) {
     }
 }
 
-// Reads exactly `size` bytes at `offset`, or fails.
-bool ReadExactly(const platform::RegularFile& file, uint64_t offset, uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        std::size_t got = 0;
-        if (!file.ReadAt(offset + done, out + done, size - done, &got) || got == 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 }  // namespace
 
 Status ResolvePath(const char* path, NativePath* out) {
@@ -83,7 +72,7 @@ Status CheckProfileFile(const NativePath& path) {
 
     uint8_t head[kHeaderSize + 4] = {};
     const std::size_t headSize = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof(head)));
-    if (!ReadExactly(file, 0, head, headSize)) return kErrFileRead;
+    if (!file.ReadExactlyAt(0, head, headSize)) return kErrFileRead;
     ProfileLayout layout;
     const Status header = CheckHeader(head, headSize, size, &layout);
     if (header != kOk) return header;
@@ -92,7 +81,7 @@ Status CheckProfileFile(const NativePath& path) {
     for (uint64_t first = 0; first < layout.tagCount; first += kEntriesPerRead) {
         const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(kEntriesPerRead, layout.tagCount - first));
         entries.resize(count * kTagEntrySize);
-        if (!ReadExactly(file, kFirstTagEntryOffset + first * kTagEntrySize, entries.data(), entries.size()))
+        if (!file.ReadExactlyAt(kFirstTagEntryOffset + first * kTagEntrySize, entries.data(), entries.size()))
             return kErrFileRead;
         for (std::size_t i = 0; i < count; ++i) {
             const Status entry = CheckTagEntry(TagEntryAt(entries.data() + i * kTagEntrySize), layout);
