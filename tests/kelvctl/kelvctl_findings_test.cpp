@@ -727,7 +727,25 @@ TEST_F(KelvctlFindings, UnprivilegedUserUndoesInARootOwnedFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's files";
     const fs::path setpriv = "/usr/bin/setpriv";
     if (!fs::exists(setpriv)) GTEST_SKIP() << "setpriv is not installed";
-    const fs::path folder = folder_ / "root-owned", state = folder_ / "user-state", temp = folder_ / "user-temp";
+    // The build tree may sit below a folder only root may enter (a private
+    // temporary folder, say), so the user's whole scene, kelvctl and the
+    // library included, is laid out under a folder of its own in /tmp.
+    std::string base = "/tmp/kelvctl-unprivileged-XXXXXX";
+    ASSERT_NE(mkdtemp(&base[0]), nullptr);
+    const fs::path scene = base;
+    struct RemoveScene {
+        fs::path path;
+        ~RemoveScene() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeScene{scene};
+    ASSERT_EQ(chmod(scene.c_str(), 0755), 0);
+    const fs::path bin = scene / "bin";
+    fs::create_directories(bin);
+    for (const fs::directory_entry& entry : fs::directory_iterator(install_->folder()))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), bin / entry.path().filename());
+    const fs::path folder = scene / "root-owned", state = scene / "user-state", temp = scene / "user-temp";
     for (const fs::path& made : {folder, state, temp}) fs::create_directories(made);
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     for (const fs::path& own : {state, temp}) {
@@ -741,7 +759,7 @@ TEST_F(KelvctlFindings, UnprivilegedUserUndoesInARootOwnedFolder) {
     auto asUser = [&](std::vector<std::string> args) {
         std::vector<std::string> full = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
                                          "XDG_STATE_HOME=" + state.string(), "TMPDIR=" + temp.string(),
-                                         "HOME=" + state.string(), (install_->folder() / KelvctlFileName()).string()};
+                                         "HOME=" + state.string(), (bin / KelvctlFileName()).string()};
         full.insert(full.end(), args.begin(), args.end());
         return RunProcess(setpriv, full);
     };
