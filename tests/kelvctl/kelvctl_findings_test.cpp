@@ -745,6 +745,8 @@ TEST_F(KelvctlFindings, UnprivilegedUserUndoesInARootOwnedFolder) {
     fs::create_directories(bin);
     for (const fs::directory_entry& entry : fs::directory_iterator(install_->folder()))
         if (entry.is_regular_file()) fs::copy_file(entry.path(), bin / entry.path().filename());
+    const fs::path panel = scene / "office.json";
+    fs::copy_file(fs::path(kOffice), panel);
     const fs::path folder = scene / "root-owned", state = scene / "user-state", temp = scene / "user-temp";
     for (const fs::path& made : {folder, state, temp}) fs::create_directories(made);
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
@@ -763,7 +765,7 @@ TEST_F(KelvctlFindings, UnprivilegedUserUndoesInARootOwnedFolder) {
         full.insert(full.end(), args.begin(), args.end());
         return RunProcess(setpriv, full);
     };
-    const ProcessResult made = asUser({"make-profile", "--panel", kOffice, ArgPath(profile)});
+    const ProcessResult made = asUser({"make-profile", "--panel", ArgPath(panel), ArgPath(profile)});
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
     ASSERT_NE(ReadFileBytes(profile), profileBytes_);
     const ProcessResult undo = asUser({"undo", ArgPath(profile)});
