@@ -176,14 +176,58 @@ bool PathBytes(const NativePath& path, std::vector<uint8_t>* out) {
 
 #if defined(_WIN32)
 
-// Nothing to give through the open handle; see GiveMetadataByPath.
-bool GiveMetadata(const RegularFile&, const RegularFile&) { return true; }
-
 // ReplaceFileW is documented to give the new file the original's attributes
 // and access list, but Wine's keeps neither (the hidden attribute is lost, an
 // access grant narrowed to the new file's default): both are given to the
-// closed temporary file first, so every implementation ends the same.
-bool GiveMetadataByPath(const NativePath& original, const NativePath& temp) {
+// temporary file first, so every implementation ends the same. Through the
+// open handles, as SetFileSecurityW would by path but without opening the
+// two files twice more; the access list is set as it is, with no inherited
+// entries merged in.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+DWORD KeptAttributes(DWORD attributes) {
+    return (attributes & kKeptAttributes) != 0 ? (attributes & kKeptAttributes) : FILE_ATTRIBUTE_NORMAL;
+}
+
+// The temporary file is opened with the right to set its access list, which
+// its creator has unless the folder's owner-rights entry takes it away;
+// `byHandle` tells which open succeeded.
+OpenStatus CreateTemp(RegularFile& file, const NativePath& temp, bool* byHandle) {
+    NativeOpen how;
+    how.access = GENERIC_READ | GENERIC_WRITE | WRITE_DAC;
+    how.share = 0;
+    how.disposition = CREATE_NEW;
+    how.noFollow = true;
+    const OpenStatus opened = file.Open(temp, how);
+    *byHandle = opened == OpenStatus::kOk;
+    if (opened != OpenStatus::kDenied) return opened;
+    return file.Open(temp, RegularFile::Mode::kCreateNew);
+}
+
+bool GiveMetadata(const RegularFile& original, const RegularFile& temp, bool byHandle) {
+    if (!byHandle) return true;  // given by path once the file is closed
+    // Room for the usual access list, so that one query does.
+    std::vector<unsigned char> descriptor(1024);
+    DWORD needed = 0;
+    if (!GetKernelObjectSecurity(original.handle(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                 static_cast<DWORD>(descriptor.size()), &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
+        descriptor.resize(needed);
+        if (!GetKernelObjectSecurity(original.handle(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+            return false;
+    }
+    FILE_BASIC_INFO from{};
+    FILE_BASIC_INFO to{};  // times left as they are: zero changes nothing
+    if (!SetKernelObjectSecurity(temp.handle(), DACL_SECURITY_INFORMATION, descriptor.data()) ||
+        !GetFileInformationByHandleEx(original.handle(), FileBasicInfo, &from, sizeof(from)))
+        return false;
+    to.FileAttributes = KeptAttributes(from.FileAttributes);
+    return SetFileInformationByHandle(temp.handle(), FileBasicInfo, &to, sizeof(to)) != 0;
+}
+
+bool GiveMetadataByPath(const NativePath& original, const NativePath& temp, bool byHandle) {
+    if (byHandle) return true;
     DWORD needed = 0;
     GetFileSecurityW(original.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     if (needed == 0) return false;
@@ -191,12 +235,9 @@ bool GiveMetadataByPath(const NativePath& original, const NativePath& temp) {
     if (!GetFileSecurityW(original.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed) ||
         !SetFileSecurityW(temp.c_str(), DACL_SECURITY_INFORMATION, descriptor.data()))
         return false;
-    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD attributes = GetFileAttributesW(original.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    const DWORD wanted = (attributes & kept) != 0 ? (attributes & kept) : FILE_ATTRIBUTE_NORMAL;
-    return SetFileAttributesW(temp.c_str(), wanted) != 0;
+    return SetFileAttributesW(temp.c_str(), KeptAttributes(attributes)) != 0;
 }
 
 enum class ReplaceOutcome { kDone, kTryInPlace, kFailed };
@@ -261,7 +302,7 @@ bool AttributeValue(int fd, const std::string& name, std::vector<char>* value) {
 // The original's owner, group, mode bits and every extended attribute (the
 // POSIX ACLs are two of them) on the new file; false when any of it cannot
 // be given, so that the rewrite goes in place instead.
-bool GiveMetadata(const RegularFile& original, const RegularFile& temp) {
+bool GiveMetadata(const RegularFile& original, const RegularFile& temp, bool) {
     RegularFile::Ownership from;
     RegularFile::Ownership made;
     if (!original.OwnershipAtOpen(&from) || !temp.OwnershipAtOpen(&made)) return false;
@@ -314,8 +355,13 @@ bool TargetExists(const NativePath& target) { return access(target.c_str(), F_OK
 // append-only files).
 bool RefusesReplacement(const NativePath&) { return false; }
 
+OpenStatus CreateTemp(RegularFile& file, const NativePath& temp, bool* byHandle) {
+    *byHandle = true;
+    return file.Open(temp, RegularFile::Mode::kCreateNew);
+}
+
 // Everything was given through the open descriptor.
-bool GiveMetadataByPath(const NativePath&, const NativePath&) { return true; }
+bool GiveMetadataByPath(const NativePath&, const NativePath&, bool) { return true; }
 
 #endif
 
@@ -712,16 +758,17 @@ RewriteReport RewriteReadFileFromPieces(const NativePath& path, RegularFile&& so
     RegularFile file;
     OpenStatus created = OpenStatus::kExists;
     if (Fails(hooks, RewriteStep::kFolderRefuses)) created = OpenStatus::kDenied;
+    bool metadataByHandle = true;
     for (int attempt = 0; attempt < kNameAttempts && created == OpenStatus::kExists; ++attempt) {
         temp = TempPathFor(path);
-        created = file.Open(temp, RegularFile::Mode::kCreateNew);
+        created = CreateTemp(file, temp, &metadataByHandle);
     }
     // The folder does not let this user create files: the file itself may
     // still be writable.
     if (created == OpenStatus::kDenied && haveOriginal) return InPlace(path, content, hooks);
     if (created != OpenStatus::kOk) return {RewriteStatus::kTempCreate, false};
 
-    if (haveOriginal && !GiveMetadata(original, file)) {
+    if (haveOriginal && !GiveMetadata(original, file, metadataByHandle)) {
         file.Close();
         RemoveFileAt(temp);
         return InPlace(path, content, hooks);
@@ -734,7 +781,7 @@ RewriteReport RewriteReadFileFromPieces(const NativePath& path, RegularFile&& so
         RemoveTemp(temp, hooks);
         return {RewriteStatus::kTempWrite, false};
     }
-    if (haveOriginal && !GiveMetadataByPath(path, temp)) {
+    if (haveOriginal && !GiveMetadataByPath(path, temp, metadataByHandle)) {
         RemoveTemp(temp, hooks);
         return InPlace(path, content, hooks);
     }

@@ -56,11 +56,16 @@ FolderHandle OpenFolderItself(const std::wstring& path) {
 }
 
 // A directory of its own: no junction, symbolic link or other reparse point.
+// Asked of the folder's own record: GetFileInformationByHandle would also
+// query the volume for its serial number (under Wine a round trip to its
+// mount manager), on every call that checks the chain.
 bool IsPlainFolder(const FolderHandle& folder) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (folder.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(folder.get(), &info)) return false;
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (folder.get() == INVALID_HANDLE_VALUE ||
+        !GetFileInformationByHandleEx(folder.get(), FileAttributeTagInfo, &info, sizeof(info)))
+        return false;
+    return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 // The process's user as an SDDL SID string ("S-1-5-21-..."), empty when the

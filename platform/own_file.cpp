@@ -40,9 +40,14 @@ NativeOpen ForWriting(Disposition disposition) {
     return how;
 }
 
+// Every write of the handle lands at the end of the file as it is then, even
+// after another writer's: O_APPEND, or on Windows append access without
+// write access.
 NativeOpen ForAppending(OwnFileOpen how) {
     NativeOpen open = ForWriting(how == OwnFileOpen::CreateNew ? Disposition::CreateNew : Disposition::Existing);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    open.access = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+#else
     open.flags |= O_APPEND;
 #endif
     return open;

@@ -101,9 +101,13 @@ ProfileLock& ProfileLock::operator=(ProfileLock&& other) noexcept {
 }
 
 LockOutcome ProfileLock::Acquire(const NativePath& target, std::chrono::milliseconds wait) {
+    return AcquireResolved(ResolvedPath(target), wait);
+}
+
+LockOutcome ProfileLock::AcquireResolved(const NativePath& resolvedTarget, std::chrono::milliseconds wait) {
     Release();
     NativePath path;
-    if (!LockPathFor(ResolvedPath(target), &path, true)) return LockOutcome::kFailed;
+    if (!LockPathFor(resolvedTarget, &path, true)) return LockOutcome::kFailed;
     RegularFile file;
     if (file.Open(path, LockFileOpen()) != OpenStatus::kOk || !file.OwnedByMeAndPrivate()) return LockOutcome::kFailed;
     const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -46,6 +46,8 @@ public:
     // to `wait` for its holder. A lock this object already holds is
     // released first.
     LockOutcome Acquire(const NativePath& target, std::chrono::milliseconds wait);
+    // The same for a path already resolved (ResolvedPath).
+    LockOutcome AcquireResolved(const NativePath& resolvedTarget, std::chrono::milliseconds wait);
     bool Held() const { return file_.IsOpen(); }
     void Release();
 

@@ -129,6 +129,8 @@ public:
     // one else may write it. Always true on Windows (per-user folders).
     bool OwnedByMeAndPrivate() const;
 
+    // The positioned reads and writes are for one thread at a time: on
+    // Windows they move the handle's file pointer.
     // Reads up to `capacity` bytes at `offset`; *got is 0 at the end.
     bool ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const;
     // Exactly `size` bytes at `offset`, or false (also at the end of the file).
@@ -148,7 +150,8 @@ public:
     // platform has them), all of them or false.
     bool WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const;
     // Appends at the end of the file as it is at that moment, even when
-    // another writer has appended since the open; all of it or false.
+    // another writer has appended since the open; all of it or false. The
+    // file must have been opened for appending (platform/own_file.h).
     bool Append(const void* data, std::size_t size) const;
     bool Truncate(uint64_t size) const;
     bool Flush() const;

@@ -64,7 +64,34 @@ NativePath NameOf(const NativePath& path) {
     return slash == NativePath::npos ? path : path.substr(slash + 1);
 }
 
+#if defined(__linux__)
+// The name the kernel keeps for what the path leads to: one open and one
+// readlink, where realpath reads every component of the path as a link.
+// False when there is none to be had (no /proc, a file removed meanwhile).
+bool KernelNameOf(const NativePath& path, NativePath* out) {
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    char link[32];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    char name[4096];
+    const ssize_t length = readlink(link, name, sizeof(name));
+    close(fd);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(name) || name[0] != '/') return false;
+    const NativePath found(name, static_cast<std::size_t>(length));
+    static const NativePath kRemoved = " (deleted)";
+    if (found.size() >= kRemoved.size() &&
+        found.compare(found.size() - kRemoved.size(), kRemoved.size(), kRemoved) == 0)
+        return false;
+    *out = found;
+    return true;
+}
+#endif
+
 NativePath ResolvedPath(const NativePath& path) {
+#if defined(__linux__)
+    NativePath named;
+    if (KernelNameOf(path, &named)) return named;
+#endif
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return path;
     NativePath out = resolved;

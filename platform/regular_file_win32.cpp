@@ -30,24 +30,26 @@ OpenStatus StatusForError(DWORD error) {
     }
 }
 
-constexpr uint64_t kAtEndOfFile = 0xFFFFFFFFFFFFFFFFull;
+// Reads and writes go through the file pointer, not an OVERLAPPED offset:
+// every handle here is synchronous and used by one thread at a time, and
+// Wine sends its server a completion notice for each call given an
+// OVERLAPPED, a round trip per read or write.
+bool MoveTo(HANDLE handle, uint64_t offset) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) != 0;
+}
 
-// Writes all `size` bytes, in chunks WriteFile takes; `positionAfter(done)`
-// is where the chunk after `done` bytes goes. False on any failed or empty
-// write.
-template <typename Position>
-bool WriteWhole(HANDLE handle, const void* data, std::size_t size, Position positionAfter) {
+// Writes all `size` bytes from the file pointer, in chunks WriteFile takes.
+// False on any failed or empty write.
+bool WriteWhole(HANDLE handle, const void* data, std::size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        OVERLAPPED at{};
-        const uint64_t position = positionAfter(done);
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
         const std::size_t left = size - done;
         const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
         DWORD wrote = 0;
-        if (!WriteFile(handle, bytes + done, chunk, &wrote, &at) || wrote == 0) return false;
+        if (!WriteFile(handle, bytes + done, chunk, &wrote, nullptr) || wrote == 0) return false;
         done += wrote;
     }
     return true;
@@ -160,37 +162,32 @@ bool RegularFile::Size(uint64_t* size) const {
 bool RegularFile::OwnedByMeAndPrivate() const { return IsOpen(); }
 
 bool RegularFile::ReadAt(uint64_t offset, void* buffer, std::size_t capacity, std::size_t* got) const {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!MoveTo(handle_, offset)) return false;
     const DWORD chunk = capacity > (1u << 30) ? (1u << 30) : static_cast<DWORD>(capacity);
     DWORD read = 0;
-    if (!ReadFile(handle_, buffer, chunk, &read, &at)) {
-        if (GetLastError() != ERROR_HANDLE_EOF) return false;
-        read = 0;
-    }
+    if (!ReadFile(handle_, buffer, chunk, &read, nullptr)) return false;
     *got = read;
     return true;
 }
 
 bool RegularFile::WriteAt(uint64_t offset, const void* data, std::size_t size) const {
-    return WriteWhole(handle_, data, size, [offset](uint64_t done) { return offset + done; });
+    return MoveTo(handle_, offset) && WriteWhole(handle_, data, size);
 }
 
 // WriteFileGather takes only page-sized, page-aligned buffers on an
 // unbuffered handle; pieces of any size are written one after the other.
 bool RegularFile::WriteGatherAt(uint64_t offset, const ByteSpan* pieces, std::size_t count) const {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (pieces[i].size != 0 && !WriteAt(offset, pieces[i].data, pieces[i].size)) return false;
-        offset += pieces[i].size;
-    }
+    if (!MoveTo(handle_, offset)) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (pieces[i].size != 0 && !WriteWhole(handle_, pieces[i].data, pieces[i].size)) return false;
     return true;
 }
 
 bool RegularFile::Append(const void* data, std::size_t size) const {
-    // Both offset halves at 0xFFFFFFFF: each write lands at the end of the
-    // file as it is then, as on a handle opened for appending.
-    return WriteWhole(handle_, data, size, [](uint64_t) { return kAtEndOfFile; });
+    // The handle was opened for appending alone (FILE_APPEND_DATA without
+    // FILE_WRITE_DATA): each write lands at the end of the file as it is
+    // then, whatever the file pointer says.
+    return WriteWhole(handle_, data, size);
 }
 
 bool RegularFile::Truncate(uint64_t size) const {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "kelvapi/common/status.h"
@@ -34,6 +35,26 @@ void LowerLogFilePermission() {
 std::atomic<unsigned long long>& UnwrittenRecords() {
     static std::atomic<unsigned long long> count{0};
     return count;
+}
+
+// The bound the call at work on this thread set for its first record (0: none): the log
+// is emptied when past it, before that record, so a call that logs nothing
+// costs no look at the log.
+uint64_t& PendingBound() {
+    thread_local uint64_t bound = 0;
+    return bound;
+}
+
+// Empties the just opened log when the call's bound is pending and the log
+// has grown past it; the file is then open on the empty log.
+void ApplyPendingBound(platform::RegularFile& file) {
+    const uint64_t bound = std::exchange(PendingBound(), 0);
+    uint64_t size = 0;
+    if (bound == 0 || !file.IsOpen() || !file.SizeAtOpen(&size) || size <= bound) return;
+    file.Close();
+    const char* path = platform::LogFilePath();
+    if (platform::CreateOrTruncateOwnFile(path) == platform::OwnFileOutcome::Opened)
+        platform::OpenOwnFileForAppend(path, platform::OwnFileOpen::Existing, file);
 }
 
 // "[time stamp] message", written with one write so that a record never
@@ -102,6 +123,7 @@ void WriteLog(const char* message) {
     if (message == nullptr) return;
     platform::RegularFile file;
     OpenLogForAppend(file);
+    ApplyPendingBound(file);
     const unsigned long long unwritten = UnwrittenRecords().exchange(0);
     if (unwritten != 0) {
         char notice[64];
@@ -134,6 +156,7 @@ void LogF(const char* format, ...) {
 }
 
 int32_t ResetLogFile() {
+    PendingBound() = 0;  // the log starts anew anyway
     // Never through a junction planted on the way to the folder.
     platform::OwnFileOutcome outcome = platform::OwnFileOutcome::Refused;
     if (platform::LogFolderChainIsPlain()) outcome = platform::CreateOrTruncateOwnFile(platform::LogFilePath());
@@ -150,16 +173,9 @@ int32_t ResetLogFile() {
     return STATUS_OK;
 }
 
-void BoundLogFile(uint64_t bound) {
-    platform::RegularFile file;
-    uint64_t size = 0;
-    if (platform::OpenOwnFileForAppend(platform::LogFilePath(), platform::OwnFileOpen::Existing, file) !=
-            platform::OwnFileOutcome::Opened ||
-        !file.SizeAtOpen(&size) || size <= bound)
-        return;
-    file.Close();
-    platform::CreateOrTruncateOwnFile(platform::LogFilePath());
-}
+LogBoundForCall::LogBoundForCall(uint64_t bound) { PendingBound() = bound; }
+
+LogBoundForCall::~LogBoundForCall() { PendingBound() = 0; }
 
 void LowerFilePermission(const wchar_t* path) {
     if (path == nullptr || !platform::FileExists(path)) {

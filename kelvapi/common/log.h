@@ -1,7 +1,7 @@
 // The diagnostic log: one time-stamped record per WriteLog call, appended to a
 // fixed file that every ramp and factory call truncates first, and that
-// CreateGamutMapping and CheckIcmHeader truncate first when it has grown
-// beyond kLogBound.
+// CreateGamutMapping and CheckIcmHeader truncate before their first record
+// when it has grown beyond kLogBound.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +29,17 @@ void LogF(const char* format, ...);
 // 0, or ERR_LIBRARY_UNAVAILABLE when the file cannot be created.
 int32_t ResetLogFile();
 
-// Empties the log file when it is larger than `bound` bytes, for the calls
-// that do not start a new log each time; a missing log stays missing.
-void BoundLogFile(uint64_t bound);
+// For the calls that do not start a new log each time, while it lives: the
+// first record this thread writes empties the log first when it is larger
+// than `bound` bytes. A call that writes no record leaves the log as it is,
+// and does not look at it at all.
+class LogBoundForCall {
+public:
+    explicit LogBoundForCall(uint64_t bound);
+    ~LogBoundForCall();
+    LogBoundForCall(const LogBoundForCall&) = delete;
+    LogBoundForCall& operator=(const LogBoundForCall&) = delete;
+};
 
 // Grants the group Everyone modify access to an existing file.
 void LowerFilePermission(const wchar_t* path);

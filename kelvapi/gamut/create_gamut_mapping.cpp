@@ -23,7 +23,7 @@ constexpr int32_t kDirectEntryMode = 8;
 
 int32_t CreateGamutMappingBody(const double* primariesXYZ, const char* icmPath, uint32_t gamutMode,
                                MHC2Matrix* matrixOut) {
-    BoundLogFile(kLogBound);
+    const LogBoundForCall bounded(kLogBound);
     WriteLog("Entry CreateGamutMapping\n");
     // The primaries are the whole input of the conversion; without them
     // there is nothing to write.

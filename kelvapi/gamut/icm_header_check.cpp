@@ -74,7 +74,7 @@ extern "C" KELVAPI_API int32_t KELVAPI_CALL CheckIcmHeader(const char* path) {
     return kelvapi::GuardExport([&]() -> int32_t {
         // The export alone starts no new log, so a host that only checks
         // headers would grow it without end.
-        kelvapi::BoundLogFile(kelvapi::kLogBound);
+        const kelvapi::LogBoundForCall bounded(kelvapi::kLogBound);
         return kelvapi::CheckIcmHeaderFile(path);
     });
 }

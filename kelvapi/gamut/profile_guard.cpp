@@ -38,7 +38,9 @@ void LogRecovery(platform::JournalRecovery recovery, const char* path) {
 int32_t HoldProfileForEdit(const char* path, platform::ProfileLock& lock) {
     platform::NativePath native;
     if (path == nullptr || !platform::NativePathFromNarrow(path, &native)) return STATUS_OK;
-    switch (lock.Acquire(native, platform::kProfileLockWait)) {
+    // Resolved once for the lock and the journal, which are both named after it.
+    const platform::NativePath resolved = platform::ResolvedPath(native);
+    switch (lock.AcquireResolved(resolved, platform::kProfileLockWait)) {
         case platform::LockOutcome::kHeld: break;
         case platform::LockOutcome::kBusy:
             LogF("Another edit holds the profile: %s\n", path);
@@ -51,7 +53,7 @@ int32_t HoldProfileForEdit(const char* path, platform::ProfileLock& lock) {
     // put back before anything judges the file, so that the header check and
     // the profile library see the profile the edit started from, not a torn
     // one (and the backup folder is not needed).
-    LogRecovery(platform::RecoverInterruptedRewrite(native), path);
+    LogRecovery(platform::RecoverInterruptedRewriteOfResolved(resolved), path);
     return STATUS_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "kelvapi/vendors/qcom_adapter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -17,13 +18,32 @@ constexpr std::size_t kQcomTableBytes = kQcomEntries * sizeof(uint16_t);
 static_assert(sizeof(RampResultQcom::table[0]) == kQcomTableBytes, "QCOM table size");
 }  // namespace
 
-uint16_t QcomDecode(uint16_t value) {
+namespace {
+
+constexpr uint16_t kLastDistinctCode = 256;
+
+uint16_t DecodeDirectly(uint16_t value) {
     float t = static_cast<float>(value) / 256.0f;  // exact: 1/256 is a power of two
     t = std::min(t, 1.0f);
     const double x = static_cast<double>(t);
     const double y = x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
     return static_cast<uint16_t>(static_cast<float>(y) * 4095.0f);
 }
+
+// Every code from 256 up decodes as 256 does, so the decode has 257 results:
+// worked out once, not with a power per entry on every call.
+const std::array<uint16_t, kLastDistinctCode + 1>& DecodeTable() {
+    static const std::array<uint16_t, kLastDistinctCode + 1> table = [] {
+        std::array<uint16_t, kLastDistinctCode + 1> decoded{};
+        for (uint16_t code = 0; code <= kLastDistinctCode; ++code) decoded[code] = DecodeDirectly(code);
+        return decoded;
+    }();
+    return table;
+}
+
+}  // namespace
+
+uint16_t QcomDecode(uint16_t value) { return DecodeTable()[std::min(value, kLastDistinctCode)]; }
 
 void QcomConvertEngineRamp(const uint16_t (&engineRamp)[256], uint16_t (&table)[kQcomEntries]) {
     for (int k = 0; k < 256; ++k) table[k] = static_cast<uint16_t>(engineRamp[k] / 255u);

@@ -9,9 +9,10 @@ namespace ravoprofyle {
 
 Status CheckProfile(const char* path) {
     if (path == nullptr) return kErrInvalidArgument;
+    // Only read: the open follows links itself, and no journal or
+    // temporary file is named after the path.
     NativePath native;
-    const Status resolved = ResolvePath(path, &native);
-    if (resolved != kOk) return resolved;
+    if (!kelvapi::platform::NativePathFromNarrow(path, &native)) return kErrInvalidArgument;
     return CheckProfileFile(native);
 }
 

@@ -120,6 +120,25 @@ TEST_F(LogTest, HeaderCheckAndGamutMappingStartANewLogOnlyPastTheBound) {
     }
 }
 
+// The bound is applied before a call's first record: a header check that
+// passes writes none, and leaves even a log past the bound as it was.
+TEST_F(LogTest, AHeaderCheckThatLogsNothingLeavesTheLogAlone) {
+    const fs::path profile = kelvapi::test::FreshFolder("log_bound_quiet") / "p.icc";
+    std::string header(128, '\0');
+    header[2] = 0;
+    header[3] = static_cast<char>(128);
+    header.replace(36, 4, "acsp");
+    kelvapi::test::WriteFileBytes(profile, header);
+    WriteOldLog(kelvapi::kLogBound + 1);
+    const std::string before = ReadLogBytes();
+
+    EXPECT_EQ(CheckIcmHeader(kelvapi::test::NarrowPath(profile).c_str()), kelvapi::STATUS_OK);
+    EXPECT_EQ(ReadLogBytes(), before);
+    // Nor does the bound wait for a later call of the same thread.
+    kelvapi::WriteLog("after\n");
+    EXPECT_EQ(ReadLogBytes().substr(0, before.size()), before);
+}
+
 TEST_F(LogTest, RecordsThatCouldNotBeWrittenAreCountedBeforeTheNextOne) {
     kelvapi::WriteLog("written\n");  // nothing left uncounted from before
     const fs::path log = kelvapi::test::LogFilePath();

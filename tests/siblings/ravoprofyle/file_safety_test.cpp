@@ -180,6 +180,33 @@ TEST_F(FileSafety, HardLinkedProfileIsEditedInPlaceForEveryLink) {
     EXPECT_FALSE(fs::exists(fs::path(journal))) << "the journal stays after success";
 }
 
+#if !defined(_WIN32)
+// Journals, locks and temporary files are named after the resolved path:
+// every way to the same file must resolve to the one name realpath gives,
+// and a path to nothing stays as it was given.
+TEST_F(FileSafety, EveryWayToAFileResolvesToItsOneName) {
+    const fs::path folder = fs::canonical(FreshFolder("safety_resolved"));
+    fs::create_directory(folder / "real");
+    WriteBytes(folder / "real" / "p.icc", SmallProfile());
+    fs::create_symlink("real/p.icc", folder / "link.icc");
+    fs::create_symlink("link.icc", folder / "chain.icc");
+    fs::create_directory_symlink("real", folder / "linked-folder");
+    const std::string real = (folder / "real" / "p.icc").string();
+    const struct {
+        std::string given;
+        std::string resolved;
+    } cases[] = {
+        {real, real},
+        {(folder / "link.icc").string(), real},
+        {(folder / "chain.icc").string(), real},
+        {(folder / "linked-folder" / "p.icc").string(), real},
+        {(folder / "real" / "." / ".." / "real" / "p.icc").string(), real},
+        {(folder / "missing.icc").string(), (folder / "missing.icc").string()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::ResolvedPath(c.given), c.resolved) << c.given;
+}
+#endif
+
 // Many small pieces (more than one gathered write takes), empty ones and a
 // large one, through both ways a rewrite can go.
 TEST_F(FileSafety, RewriteFromPiecesWritesEveryPieceInOrder) {
