@@ -214,11 +214,15 @@ void FlushFolder(const NativePath&) {}
 
 std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const NativePath& prefix) {
     std::vector<NativePath> names;
+    // The prefix in the pattern, so that the file system leaves out the
+    // other entries itself (no file name holds a wildcard); the names found
+    // are still compared below, as a match on a short name may come along.
     NativePath pattern = folder;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += prefix;
     pattern += L'*';
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == kNoHandle) return names;
     do {
         const NativePath name = found.cFileName;

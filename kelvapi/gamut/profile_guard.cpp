@@ -1,5 +1,8 @@
 #include "kelvapi/gamut/profile_guard.h"
 
+#include <algorithm>
+#include <new>
+
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
 #include "kelvapi/gamut/profile_path.h"
@@ -62,18 +65,9 @@ ProfileSnapshot TakeSnapshot(const char* path) {
     platform::RegularFile file;
     uint64_t size = 0;
     if (!OpenForReading(path, &file) || !file.SizeAtOpen(&size) || size > kLargestEditedProfile) return snapshot;
-    try {
-        snapshot.bytes.resize(static_cast<std::size_t>(size));
-    } catch (...) {
-        return snapshot;
-    }
-    std::size_t done = 0;
-    while (done < snapshot.bytes.size()) {
-        std::size_t got = 0;
-        if (!file.ReadAt(done, snapshot.bytes.data() + done, snapshot.bytes.size() - done, &got) || got == 0)
-            return ProfileSnapshot{};
-        done += got;
-    }
+    snapshot.size = static_cast<std::size_t>(size);
+    snapshot.bytes.reset(new (std::nothrow) uint8_t[snapshot.size == 0 ? 1 : snapshot.size]);
+    if (snapshot.bytes == nullptr || !file.ReadExactlyAt(0, snapshot.bytes.get(), snapshot.size)) return ProfileSnapshot{};
     snapshot.taken = true;
     return snapshot;
 }
@@ -82,11 +76,13 @@ bool PutSnapshotBack(const char* path, const ProfileSnapshot& snapshot) {
     // An edit that failed before it wrote anything leaves nothing to undo.
     if (snapshot.taken) {
         const ProfileSnapshot now = TakeSnapshot(path);
-        if (now.taken && now.bytes == snapshot.bytes) return true;
+        if (now.taken && now.size == snapshot.size &&
+            std::equal(now.bytes.get(), now.bytes.get() + now.size, snapshot.bytes.get()))
+            return true;
     }
     platform::NativePath native;
     const bool put = snapshot.taken && platform::NativePathFromNarrow(path, &native) &&
-                     platform::RewriteFileDurably(native, snapshot.bytes.data(), snapshot.bytes.size()).status ==
+                     platform::RewriteFileDurably(native, snapshot.bytes.get(), snapshot.size).status ==
                          platform::RewriteStatus::kOk;
     if (put)
         LogF("Description put back, the profile is as before the call: %s\n", path);

@@ -5,8 +5,9 @@
 // stage's two edits fails after the first succeeded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/profile_lock.h"
 
@@ -24,7 +25,10 @@ int32_t HoldProfileForEdit(const char* path, platform::ProfileLock& lock);
 // edits anyway.
 struct ProfileSnapshot {
     bool taken = false;
-    std::vector<uint8_t> bytes;
+    // Not cleared before the read fills it: zero-filling megabytes first
+    // would touch every page twice.
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t size = 0;
 };
 ProfileSnapshot TakeSnapshot(const char* path);
 
