@@ -131,23 +131,13 @@ RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL addMHC2(const char* path, const MHC2Matr
     });
 }
 
-RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeVcgt(const char* path, const uint16_t* curves, uint32_t entries,
-                                                   uint32_t flags) {
-    return Guarded([&]() -> int32_t {
-        const Status checked = CheckCurveArguments(path, curves, entries, flags);
-        if (checked != kOk) return checked;
-        return EditProfile(path, [&](const IccProfile& profile, std::vector<TagReplacement>* replacements) {
-            Curves stored;
-            const Status status = CurvesFor(profile, curves, entries, flags, &stored);
-            if (status != kOk) return status;
-            replacements->push_back({FourCC("vcgt"), EncodeVcgtTable(stored)});
-            return kOk;
-        });
-    });
-}
+namespace {
 
-RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeMHC2Curves(const char* path, const uint16_t* curves, uint32_t entries,
-                                                         uint32_t flags) {
+// The two curve exports: the arguments checked, the curves worked out
+// against the profile, then stored as the tag `signature` by `encode`.
+template <typename Encode>
+int32_t WriteCurvesAs(const char* path, const uint16_t* curves, uint32_t entries, uint32_t flags,
+                      uint32_t signature, Encode encode) {
     return Guarded([&]() -> int32_t {
         const Status checked = CheckCurveArguments(path, curves, entries, flags);
         if (checked != kOk) return checked;
@@ -156,11 +146,27 @@ RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeMHC2Curves(const char* path, const 
             Status status = CurvesFor(profile, curves, entries, flags, &stored);
             if (status != kOk) return status;
             std::vector<uint8_t> data;
-            if ((status = EncodeMhc2WithCurves(profile, stored, &data)) != kOk) return status;
-            replacements->push_back({FourCC("MHC2"), std::move(data)});
+            if ((status = encode(profile, stored, &data)) != kOk) return status;
+            replacements->push_back({signature, std::move(data)});
             return kOk;
         });
     });
+}
+
+}  // namespace
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeVcgt(const char* path, const uint16_t* curves, uint32_t entries,
+                                                   uint32_t flags) {
+    return WriteCurvesAs(path, curves, entries, flags, FourCC("vcgt"),
+                         [](const IccProfile&, const Curves& stored, std::vector<uint8_t>* data) {
+                             *data = EncodeVcgtTable(stored);
+                             return kOk;
+                         });
+}
+
+RAVOPROFYLE_EXPORT int32_t KELVAPI_CALL writeMHC2Curves(const char* path, const uint16_t* curves, uint32_t entries,
+                                                         uint32_t flags) {
+    return WriteCurvesAs(path, curves, entries, flags, FourCC("MHC2"), EncodeMhc2WithCurves);
 }
 
 // The exports have exactly the types that ravoprofyle.h gives callers.

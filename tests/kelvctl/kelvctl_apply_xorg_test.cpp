@@ -26,6 +26,7 @@
 #include "kelvctl_fixture.h"
 #include "support/log_file.h"
 #include "support/scratch_install.h"
+#include "support/shell_command.h"
 #include "support/test_files.h"
 #include "support/xorg_dummy_server.h"
 
@@ -36,22 +37,9 @@ namespace fs = std::filesystem;
 namespace kelvctl::test {
 namespace {
 
+using kelvapi::test::ScopedVariable;
+
 using Ramp = std::vector<std::vector<long>>;  // red, green, blue
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string RampCsv(const Ramp& ramp) {
     std::ostringstream out;

@@ -26,6 +26,7 @@
 #include "keep_fixture.h"
 #include "kelvctl_fixture.h"
 #include "support/log_file.h"
+#include "support/shell_command.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -34,6 +35,10 @@ namespace fs = std::filesystem;
 
 namespace kelvctl::test {
 namespace {
+
+using kelvapi::test::IccdumpVcgt;
+using kelvapi::test::RunCommand;
+using kelvapi::test::ScopedVariable;
 
 const std::string kLaptop = ExampleFile("panels/laptop-display-p3.json");
 constexpr int kOneEightBitStep = 257;
@@ -149,49 +154,6 @@ private:
     Display* display_;
     RRCrtc crtc_ = 0;
 };
-
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-int RunCommand(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// "channel #c" then "  i: value" lines of iccdump -v3 -t vcgt.
-Curves IccdumpVcgt(const std::string& text) {
-    Curves values;
-    std::istringstream lines(text);
-    std::string line;
-    bool inChannel = false;
-    while (std::getline(lines, line)) {
-        if (line.find("channel #") != std::string::npos) {
-            inChannel = true;
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (inChannel && colon != std::string::npos) values.push_back(static_cast<uint16_t>(std::stoul(line.substr(colon + 1))));
-    }
-    return values;
-}
 
 int LargestDifference(const Curves& a, const Curves& b) {
     if (a.size() != b.size()) return 65535;

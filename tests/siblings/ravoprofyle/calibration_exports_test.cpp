@@ -18,6 +18,7 @@
 #include "siblings/ravoprofyle/ravoprofyle.h"
 #include "support/host_module.h"
 #include "support/scratch_install.h"
+#include "support/shell_command.h"
 #include "support/test_files.h"
 
 #if !defined(_WIN32)
@@ -38,6 +39,11 @@ using kelvapi::test::NarrowPath;
 
 namespace ravoprofyle::test {
 namespace {
+
+using kelvapi::test::IccdumpVcgt;
+#if !defined(_WIN32)
+using kelvapi::test::RunCommand;
+#endif
 
 struct CurveExports {
     kelvapi::test::HostModule module{BinFolder() / ModuleFileName("RavoProfyle")};
@@ -379,34 +385,6 @@ TEST_F(CurveEdits, RewriteKeepsModeAndLinks) {
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(folder)) entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2);
-}
-
-int RunCommand(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// "channel #c" then "  i: value" lines of iccdump -v3 -t vcgt.
-std::vector<uint16_t> IccdumpVcgt(const std::string& text) {
-    std::vector<uint16_t> values;
-    std::istringstream lines(text);
-    std::string line;
-    bool inChannel = false;
-    while (std::getline(lines, line)) {
-        if (line.find("channel #") != std::string::npos) {
-            inChannel = true;
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (inChannel && colon != std::string::npos) values.push_back(static_cast<uint16_t>(std::stoul(line.substr(colon + 1))));
-    }
-    return values;
 }
 
 // Argyll and Little CMS read the same table; iccdump takes version 2

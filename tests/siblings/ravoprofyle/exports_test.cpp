@@ -19,6 +19,7 @@
 #include "support/host_module.h"
 #include "support/file_flags.h"
 #include "support/scratch_install.h"
+#include "support/shell_command.h"
 #include "support/test_files.h"
 
 #if defined(_WIN32)
@@ -51,6 +52,10 @@ using kelvapi::test::NarrowPath;
 
 namespace ravoprofyle::test {
 namespace {
+
+#if !defined(_WIN32)
+using kelvapi::test::RunCommand;
+#endif
 
 class ProfyleTest : public ::testing::Test {
 protected:
@@ -132,17 +137,6 @@ std::u16string DescriptionUnits(const Bytes& desc, std::string* ascii) {
 }
 
 #if !defined(_WIN32)
-int RunCommand(const std::string& command, std::string* output) {
-    output->clear();
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output->append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool HaveTool(const char* name) {
     std::string ignored;
     return RunCommand(std::string("command -v ") + name, &ignored) == 0;
