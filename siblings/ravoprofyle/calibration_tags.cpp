@@ -1,57 +1,48 @@
 #include "siblings/ravoprofyle/calibration_tags.h"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include "icc/byte_order.h"
 #include "icc/s15fixed16.h"
 #include "icc/vcgt.h"
 #include "siblings/ravoprofyle/luminance.h"
+#include "siblings/ravoprofyle/tag_encoders.h"
 
 namespace ravoprofyle {
 namespace {
 
 constexpr std::size_t kMhc2LuminanceOffset = 12;   // minimum, then peak
 constexpr std::size_t kMhc2MatrixOffsetField = 20;
-constexpr std::size_t kMhc2HeaderSize = 36;        // up to the three LUT offsets
-constexpr std::size_t kMhc2MatrixSize = 48;        // 12 s15Fixed16Numbers
 
 const uint8_t* TagData(const IccProfile& profile, const TagEntry& tag) { return profile.bytes.data() + tag.offset; }
 
-// The raw minimum and peak luminance and the 48 matrix bytes of a profile's
-// MHC2 tag, as stored.
-struct Mhc2Kept {
-    uint8_t luminance[8];
-    uint8_t matrix[kMhc2MatrixSize];
-};
-
-bool ReadKeptMhc2(const uint8_t* data, std::size_t size, Mhc2Kept* kept) {
+// The luminances and the matrix of a profile's MHC2 tag, as stored.
+bool ReadKeptMhc2(const uint8_t* data, std::size_t size, Mhc2Stored* kept) {
     const ByteReader reader(data, size);
     uint32_t type = 0, matrixOffset = 0;
     if (!reader.U32(0, &type) || type != FourCC("MHC2") || !reader.U32(kMhc2MatrixOffsetField, &matrixOffset))
         return false;
-    if (!reader.Contains(kMhc2LuminanceOffset, sizeof(kept->luminance)) || !reader.Contains(matrixOffset, kMhc2MatrixSize))
-        return false;
-    std::memcpy(kept->luminance, data + kMhc2LuminanceOffset, sizeof(kept->luminance));
-    std::memcpy(kept->matrix, data + matrixOffset, kMhc2MatrixSize);
+    uint32_t value = 0;
+    if (!reader.U32(kMhc2LuminanceOffset, &value)) return false;
+    kept->minimum = static_cast<int32_t>(value);
+    if (!reader.U32(kMhc2LuminanceOffset + 4, &value)) return false;
+    kept->peak = static_cast<int32_t>(value);
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (!reader.U32(matrixOffset + 4 * i, &value)) return false;
+        kept->matrix[i] = static_cast<int32_t>(value);
+    }
     return true;
 }
 
 // Identity matrix and the luminance range addMHC2 would declare.
-Status NewMhc2Values(const IccProfile& profile, Mhc2Kept* kept) {
+Status NewMhc2Values(const IccProfile& profile, Mhc2Stored* kept) {
     const LuminanceRange range = ReadLuminanceRange(profile);
-    int32_t minimum = 0, peak = 0;
-    if (!kelvapi::icc::EncodeS15Fixed16(range.minimum, &minimum) || !kelvapi::icc::EncodeS15Fixed16(range.peak, &peak))
+    if (!kelvapi::icc::EncodeS15Fixed16(range.minimum, &kept->minimum) ||
+        !kelvapi::icc::EncodeS15Fixed16(range.peak, &kept->peak))
         return kErrValueOutOfRange;
-    std::vector<uint8_t> bytes;
-    ByteWriter writer(&bytes);
-    writer.S32(minimum);
-    writer.S32(peak);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) writer.S32(r == c ? 0x10000 : 0);
-    std::memcpy(kept->luminance, bytes.data(), sizeof(kept->luminance));
-    std::memcpy(kept->matrix, bytes.data() + sizeof(kept->luminance), kMhc2MatrixSize);
+        for (int c = 0; c < 4; ++c) kept->matrix[r * 4 + c] = r == c ? 0x10000 : 0;
     return kOk;
 }
 
@@ -98,7 +89,7 @@ std::vector<uint8_t> EncodeVcgtTable(const Curves& curves) {
 }
 
 Status EncodeMhc2WithCurves(const IccProfile& profile, const Curves& curves, std::vector<uint8_t>* out) {
-    Mhc2Kept kept{};
+    Mhc2Stored kept{};
     const TagEntry* existing = profile.Find(FourCC("MHC2"));
     if (existing != nullptr) {
         if (!ReadKeptMhc2(TagData(profile, *existing), existing->size, &kept)) return kErrTagUnreadable;
@@ -106,24 +97,11 @@ Status EncodeMhc2WithCurves(const IccProfile& profile, const Curves& curves, std
         const Status status = NewMhc2Values(profile, &kept);
         if (status != kOk) return status;
     }
-    const uint32_t entries = static_cast<uint32_t>(curves.entries());
-    const uint32_t lutSize = 8 + 4 * entries;
-    std::vector<uint8_t> tag;
-    tag.reserve(kMhc2HeaderSize + kMhc2MatrixSize + 3 * lutSize);
-    ByteWriter writer(&tag);
-    writer.Signature("MHC2");
-    writer.Zeros(4);
-    writer.U32(entries);
-    writer.Bytes(kept.luminance, sizeof(kept.luminance));
-    writer.U32(kMhc2HeaderSize);
-    for (uint32_t lut = 0; lut < 3; ++lut) writer.U32(kMhc2HeaderSize + kMhc2MatrixSize + lut * lutSize);
-    writer.Bytes(kept.matrix, kMhc2MatrixSize);
-    for (const std::vector<double>& channel : curves.channel) {
-        writer.Signature("sf32");
-        writer.Zeros(4);
-        for (double value : channel) writer.S32(UnitToS15Fixed16(value));
-    }
-    *out = std::move(tag);
+    std::vector<int32_t> luts;
+    luts.reserve(3 * curves.entries());
+    for (const std::vector<double>& channel : curves.channel)
+        for (double value : channel) luts.push_back(UnitToS15Fixed16(value));
+    *out = WriteMhc2Tag(kept, static_cast<uint32_t>(curves.entries()), luts.data());
     return kOk;
 }
 

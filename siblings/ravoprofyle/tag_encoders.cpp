@@ -70,32 +70,36 @@ std::vector<uint8_t> EncodeMultiLocalizedUnicode(const std::u16string& text) {
     return out;
 }
 
-Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out) {
-    int32_t matrix[12];
-    if (!EncodeMatrix(values.matrix, matrix)) return kErrValueOutOfRange;
-    int32_t minimum = 0;
-    int32_t peak = 0;
-    if (!kelvapi::icc::EncodeS15Fixed16(values.minLuminance, &minimum) || !kelvapi::icc::EncodeS15Fixed16(values.peakLuminance, &peak))
-        return kErrValueOutOfRange;
-
+std::vector<uint8_t> WriteMhc2Tag(const Mhc2Stored& stored, uint32_t entries, const int32_t* luts) {
+    const uint32_t lutSize = 8 + 4 * entries;
     std::vector<uint8_t> tag;
-    tag.reserve(kMhc2TagSize);
+    tag.reserve(kMhc2FixedPartSize + kMhc2MatrixSize + 3 * lutSize);
     ByteWriter writer(&tag);
     writer.Signature("MHC2");
     writer.Zeros(4);
-    writer.U32(kMhc2LutEntries);
-    writer.S32(minimum);
-    writer.S32(peak);
+    writer.U32(entries);
+    writer.S32(stored.minimum);
+    writer.S32(stored.peak);
     writer.U32(kMhc2MatrixOffset);
-    for (uint32_t lut = 0; lut < 3; ++lut) writer.U32(kMhc2FirstLutOffset + lut * kMhc2LutSize);
-    for (int32_t element : matrix) writer.S32(element);
-    for (int lut = 0; lut < 3; ++lut) {
+    for (uint32_t lut = 0; lut < 3; ++lut) writer.U32(kMhc2FirstLutOffset + lut * lutSize);
+    for (int32_t element : stored.matrix) writer.S32(element);
+    for (uint32_t lut = 0; lut < 3; ++lut) {
         writer.Signature("sf32");
         writer.Zeros(4);
-        writer.S32(0);        // 0.0
-        writer.S32(0x10000);  // 1.0
+        for (uint32_t i = 0; i < entries; ++i) writer.S32(luts[lut * entries + i]);
     }
-    *out = std::move(tag);
+    return tag;
+}
+
+Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out) {
+    Mhc2Stored stored{};
+    if (!EncodeMatrix(values.matrix, stored.matrix)) return kErrValueOutOfRange;
+    if (!kelvapi::icc::EncodeS15Fixed16(values.minLuminance, &stored.minimum) ||
+        !kelvapi::icc::EncodeS15Fixed16(values.peakLuminance, &stored.peak))
+        return kErrValueOutOfRange;
+    static_assert(kMhc2LutEntries == 2, "identity LUTs of two entries");
+    const int32_t identity[3 * kMhc2LutEntries] = {0, 0x10000, 0, 0x10000, 0, 0x10000};  // 0.0, 1.0
+    *out = WriteMhc2Tag(stored, kMhc2LutEntries, identity);
     return kOk;
 }
 

@@ -32,6 +32,19 @@ constexpr uint32_t kMhc2FirstLutOffset = 84;
 constexpr uint32_t kMhc2LutSize = 8 + 4 * kMhc2LutEntries;
 constexpr uint32_t kMhc2TagSize = 108 + 12 * kMhc2LutEntries;
 
+// An MHC2 tag's values as stored, s15Fixed16Numbers: the minimum and peak
+// luminance and the 3x4 matrix, row after row.
+struct Mhc2Stored {
+    int32_t minimum;
+    int32_t peak;
+    int32_t matrix[12];
+};
+
+// The MHC2 tag of `stored` with three LUTs of `entries` values each, given
+// channel after channel in `luts` (3 x `entries` s15Fixed16Numbers): the
+// fixed part, the matrix right after it, then the LUTs.
+std::vector<uint8_t> WriteMhc2Tag(const Mhc2Stored& stored, uint32_t entries, const int32_t* luts);
+
 // The MHC2 tag with three identity LUTs. kErrValueOutOfRange when a value is
 // not finite or does not fit an s15Fixed16Number; *out is then untouched.
 Status EncodeMhc2(const Mhc2Values& values, std::vector<uint8_t>* out);
