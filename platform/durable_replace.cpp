@@ -746,9 +746,12 @@ RewriteReport RewriteReadFileFromPieces(const NativePath& path, RegularFile&& so
     for (std::size_t i = 0; i < count; ++i) content.size += pieces[i].size;
     RegularFile original = std::move(source);
     if (RefusesReplacement(path)) return {RewriteStatus::kReplace, false};
-    RemoveLeftoverTempFiles(path);
     // Closed: nothing was at the path, and the rewrite creates the file.
     const bool haveOriginal = original.IsOpen();
+    // With no file at the path, a gone writer's temporary file may be all
+    // that is left of it (a replace that took the original away and died
+    // before its rename, as Wine's ReplaceFileW can): it stays.
+    if (haveOriginal) RemoveLeftoverTempFiles(path);
     uint64_t links = 1;
     // A second link would keep the old bytes after a replace.
     if (haveOriginal && original.LinkCount(&links) && links > 1) return InPlace(path, content, hooks);

@@ -68,6 +68,15 @@ bool IsPlainFolder(const FolderHandle& folder) {
            (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+// The same asked by path: the query never follows a reparse point at the
+// end of the path, so it tells what opening the folder itself would.
+bool IsPlainFolderAttributes(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool PathIsPlainFolder(const std::wstring& path) { return IsPlainFolderAttributes(GetFileAttributesW(path.c_str())); }
+
 // The process's user as an SDDL SID string ("S-1-5-21-..."), empty when the
 // token cannot be read.
 std::wstring ProcessUserSid() {
@@ -126,12 +135,17 @@ FolderHandle FindOrMakeFolder(const std::wstring& path, bool mayMake, const Fold
         if (!CreateDirectoryW(path.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS) return found;
         found = OpenFolderItself(path);
     }
-    if (!IsPlainFolder(found)) return FolderHandle(INVALID_HANDLE_VALUE);
+    // The handle's own record and the path's: Wine reports a symbolic link
+    // on the way as a reparse point only to a query by path.
+    if (!IsPlainFolder(found) || !PathIsPlainFolder(path)) return FolderHandle(INVALID_HANDLE_VALUE);
     return found;
 }
 
 }  // namespace
 
+// Each folder asked by path, without a handle: under Wine a handle costs
+// three round trips to its server per folder on every call, and a query by
+// handle does not even see a symbolic link there.
 bool LogFolderChainIsPlain() {
     std::wstring path = kVolumeRoot;
     bool first = true;
@@ -139,14 +153,14 @@ bool LogFolderChainIsPlain() {
         if (!first) path += L'\\';
         path += name;
         first = false;
-        const FolderHandle folder = OpenFolderItself(path);
-        if (folder.get() == INVALID_HANDLE_VALUE) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
             const DWORD error = GetLastError();
             // Nothing is there yet: nothing on the way can redirect, and what
             // is made is checked as it is made.
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         }
-        if (!IsPlainFolder(folder)) return false;
+        if (!IsPlainFolderAttributes(attributes)) return false;
     }
     return true;
 }

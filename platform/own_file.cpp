@@ -80,7 +80,11 @@ OwnFileOutcome OpenOwnFile(const NativePath& path, const NativeOpen& how, Regula
 OwnFileOutcome OpenOwnFileForAppend(const char* path, OwnFileOpen how, RegularFile& file) {
     NativePath nativePath;
     if (!NativePathFromNarrow(path, &nativePath)) return OwnFileOutcome::Failed;
-    return OpenOwnFile(nativePath, ForAppending(how), file);
+    return OpenOwnFileForAppend(nativePath, how, file);
+}
+
+OwnFileOutcome OpenOwnFileForAppend(const NativePath& path, OwnFileOpen how, RegularFile& file) {
+    return OpenOwnFile(path, ForAppending(how), file);
 }
 
 bool AppendText(const RegularFile& file, const char* text, std::size_t length) {

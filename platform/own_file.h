@@ -27,6 +27,7 @@ enum class OwnFileOpen { Existing, CreateNew };
 // Opens the file for appending with AppendText; `file` stays closed unless
 // the outcome is Opened.
 OwnFileOutcome OpenOwnFileForAppend(const char* path, OwnFileOpen how, RegularFile& file);
+OwnFileOutcome OpenOwnFileForAppend(const NativePath& path, OwnFileOpen how, RegularFile& file);
 
 // Appends text as a text-mode stream of the platform's C library would
 // store it (on Windows each "\n" as CR LF), in one write where it fits.

@@ -22,7 +22,10 @@ FolderCheck Examine(const NativePath& folder, bool followLinks, mode_t othersMay
 }  // namespace
 
 FolderCheck PrivateFolder(const NativePath& folder, bool create) {
-    if (create && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FolderCheck::kFailed;
+    // Looked at first: it is there on every call but the first.
+    const FolderCheck found = Examine(folder, false, S_IWGRP | S_IWOTH);
+    if (found != FolderCheck::kMissing || !create) return found;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return FolderCheck::kFailed;
     // Checked after creating too: someone may have put a link there meanwhile.
     return Examine(folder, false, S_IWGRP | S_IWOTH);
 }

@@ -66,11 +66,15 @@ FolderCheck Examine(const NativePath& folder, bool followLinks) {
 }  // namespace
 
 FolderCheck PrivateFolder(const NativePath& folder, bool create) {
-    if (create) {
-        UserOnlySecurity userOnly;
-        if (!CreateDirectoryW(folder.c_str(), userOnly.get()) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return FolderCheck::kFailed;
-    }
+    // Looked at first: it is there on every call but the first, and the
+    // access list for a new one costs a token query (under Wine, a few round
+    // trips to its server).
+    const FolderCheck found = Examine(folder, false);
+    if (found != FolderCheck::kMissing || !create) return found;
+    UserOnlySecurity userOnly;
+    if (!CreateDirectoryW(folder.c_str(), userOnly.get()) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return FolderCheck::kFailed;
+    // Checked after creating too: someone may have put a junction there meanwhile.
     return Examine(folder, false);
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -44,6 +45,49 @@ int FlagsFor(RegularFile::Mode mode) {
         case RegularFile::Mode::kCreateNew: return O_RDWR | O_CREAT | O_EXCL;
     }
     return O_RDONLY;
+}
+
+// What an open file is, without its time stamps. A kernel that keeps
+// fine-grained time stamps only on demand takes any stat that reports them
+// as a demand: every later write to the file (each log record) then dirties
+// its inode for a new stamp. statx asked for none of them leaves writes
+// within one clock tick as cheap as if the file had never been looked at.
+struct OpenFileFacts {
+    uint32_t mode = 0;
+    uint64_t size = 0;
+    uint64_t links = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t owner = 0;
+    uint32_t group = 0;
+};
+
+bool FactsOf(int fd, OpenFileFacts* facts) {
+#if defined(__linux__) && defined(STATX_TYPE)
+    struct statx found {};
+    constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
+    if (statx(fd, "", AT_EMPTY_PATH, kWanted, &found) == 0 && (found.stx_mask & kWanted) == kWanted) {
+        facts->mode = found.stx_mode;
+        facts->size = found.stx_size;
+        facts->links = found.stx_nlink;
+        facts->device = makedev(found.stx_dev_major, found.stx_dev_minor);
+        facts->inode = found.stx_ino;
+        facts->owner = found.stx_uid;
+        facts->group = found.stx_gid;
+        return true;
+    }
+    // No statx (an old kernel, a seccomp filter): fstat tells the same.
+#endif
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    facts->mode = static_cast<uint32_t>(info.st_mode);
+    facts->size = static_cast<uint64_t>(info.st_size);
+    facts->links = static_cast<uint64_t>(info.st_nlink);
+    facts->device = static_cast<uint64_t>(info.st_dev);
+    facts->inode = static_cast<uint64_t>(info.st_ino);
+    facts->owner = static_cast<uint32_t>(info.st_uid);
+    facts->group = static_cast<uint32_t>(info.st_gid);
+    return true;
 }
 
 }  // namespace
@@ -130,18 +174,16 @@ OpenStatus RegularFile::Open(const NativePath& path, const NativeOpen& how) {
         // Write access asked of a folder fails with EISDIR; reading it opens.
         return StatusForErrno(error);
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    OpenFileFacts facts;
+    if (!FactsOf(fd, &facts) || !S_ISREG(facts.mode)) {
         close(fd);
         return OpenStatus::kNotRegular;
     }
     // O_NONBLOCK stays set: on a regular file reads and writes never wait
     // anyway, so clearing it would only cost two more system calls per open.
     fd_ = fd;
-    KeepFacts(static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_nlink),
-              FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)},
-              Ownership{static_cast<uint32_t>(info.st_uid), static_cast<uint32_t>(info.st_gid),
-                        static_cast<uint32_t>(info.st_mode)});
+    KeepFacts(facts.size, facts.links, FileIdentity{facts.device, facts.inode},
+              Ownership{facts.owner, facts.group, facts.mode});
     return OpenStatus::kOk;
 }
 
@@ -150,9 +192,9 @@ bool RegularFile::IsOpen() const { return fd_ >= 0; }
 int RegularFile::ReleaseFd() { return std::exchange(fd_, -1); }
 
 bool RegularFile::Size(uint64_t* size) const {
-    struct stat info {};
-    if (fd_ < 0 || fstat(fd_, &info) != 0) return false;
-    *size = static_cast<uint64_t>(info.st_size);
+    OpenFileFacts facts;
+    if (fd_ < 0 || !FactsOf(fd_, &facts)) return false;
+    *size = facts.size;
     return true;
 }
 

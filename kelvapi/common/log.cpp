@@ -86,8 +86,14 @@ bool WriteRecord(const platform::RegularFile& file, const char* message) {
 void OpenLogForAppend(platform::RegularFile& file) {
     using platform::OwnFileOpen;
     using platform::OwnFileOutcome;
+    // The log's path never changes in a process; converted once, not per record.
+    static const platform::NativePath nativePath = [] {
+        platform::NativePath converted;
+        return platform::NativePathFromNarrow(platform::LogFilePath(), &converted) ? converted : platform::NativePath();
+    }();
+    if (nativePath.empty()) return;
     const char* path = platform::LogFilePath();
-    if (platform::OpenOwnFileForAppend(path, OwnFileOpen::Existing, file) != OwnFileOutcome::Missing) return;
+    if (platform::OpenOwnFileForAppend(nativePath, OwnFileOpen::Existing, file) != OwnFileOutcome::Missing) return;
     if (!platform::LogFolderChainIsPlain()) return;  // never created through a junction on the way
     const OwnFileOutcome creation = platform::OpenOwnFileForAppend(path, OwnFileOpen::CreateNew, file);
     // Another writer may have created it meanwhile; it is then opened as it is.

@@ -267,6 +267,21 @@ TEST_F(FileSafety, LeftoversOfGoneWritersAreRemovedByTheNextEdit) {
     EXPECT_EQ(Entries(folder), expected) << "only the gone writer's file of this profile goes";
 }
 
+TEST_F(FileSafety, GoneWritersFileStaysWhileTheProfileIsMissing) {
+    const fs::path folder = FreshFolder("safety_leftover_only_copy");
+    const fs::path file = folder / "p.icc";
+    const std::string prefix = NarrowPath(fs::path(platform::TempFilePrefix(Native(file))));
+    const std::string gone = prefix + std::to_string(GoneProcessId()) + "-00000000deadbeef.tmp";
+    WriteBytes(folder / gone, SmallProfile());
+
+    const Bytes fresh = SmallProfile();
+    ASSERT_EQ(platform::RewriteFileDurably(Native(file), fresh.data(), fresh.size()).status,
+              platform::RewriteStatus::kOk);
+    std::vector<std::string> expected = {gone, "p.icc"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(folder), expected) << "the only copy of a profile taken away mid-replace was swept";
+}
+
 // ---- A crash in the middle of an in-place rewrite ---------------------------
 
 // Stands for the writer being killed at a step: the exception leaves the
