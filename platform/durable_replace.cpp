@@ -681,6 +681,8 @@ JournalRecovery RecoverInterruptedRewrite(const NativePath& target) {
 JournalRecovery RecoverInterruptedRewriteOfResolved(const NativePath& path) {
     NativePath journalPath;
     if (!JournalPathFor(path, &journalPath)) return JournalRecovery::kNone;
+    // Nearly always there is none: asked first without opening anything.
+    if (!MayExist(journalPath)) return JournalRecovery::kNone;
     RegularFile journal;
     if (journal.Open(journalPath, RegularFile::Mode::kRead, true) != OpenStatus::kOk) return JournalRecovery::kNone;
     // Only a journal this user wrote is ever put back into a file.

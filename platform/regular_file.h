@@ -193,6 +193,11 @@ private:
     Ownership ownership_;
 };
 
+// False only when nothing is at the path for certain. On Windows an
+// attribute query, which under Wine is answered without a round trip to its
+// server where a failed open costs one; elsewhere always true, as a failed
+// open costs no more than the question.
+bool MayExist(const NativePath& path);
 // Removes a file, never a folder; false when it is still there.
 bool RemoveFileAt(const NativePath& path);
 // Makes entries created or renamed in the folder durable. Best effort.

@@ -283,6 +283,8 @@ bool RegularFile::Close() {
     return close(fd) == 0;
 }
 
+bool MayExist(const NativePath&) { return true; }
+
 bool RemoveFileAt(const NativePath& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 void FlushFolder(const NativePath& folder) {

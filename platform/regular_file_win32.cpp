@@ -204,6 +204,12 @@ bool RegularFile::Close() {
     return CloseHandle(handle) != 0;
 }
 
+bool MayExist(const NativePath& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 bool RemoveFileAt(const NativePath& path) {
     return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
 }

@@ -45,6 +45,24 @@ TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
     return found;
 }
 
+TagsPastTheEnd FindTagsPastTheEndIn(const uint8_t* bytes, std::size_t size) {
+    TagsPastTheEnd found;
+    icc::ProfileLayout layout;
+    if (bytes == nullptr || size < icc::kFirstTagEntryOffset ||
+        icc::ReadLayout(bytes, icc::kFirstTagEntryOffset, size, &layout) != icc::LayoutProblem::kNone)
+        return found;
+    // A table that runs past the bytes is one the file could not give whole either.
+    if (icc::kFirstTagEntryOffset + static_cast<uint64_t>(layout.tagCount) * icc::kTagEntrySize > size)
+        return found;
+    found.profileSize = layout.declaredSize;
+    for (uint64_t i = 0; i < layout.tagCount; ++i) {
+        const icc::TagEntry tag = icc::TagEntryAt(bytes + icc::kFirstTagEntryOffset + i * icc::kTagEntrySize);
+        if (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd)
+            found.entries.push_back(tag);
+    }
+    return found;
+}
+
 void LogDroppedTags(const TagsPastTheEnd& tags) {
     for (const icc::TagEntry& tag : tags.entries)
         LogF("Tag '%s' (offset %u, %u bytes) lay past the end of the %u-byte profile: the edit dropped it\n",

@@ -3,6 +3,7 @@
 // library edits such a profile without them; the log names each one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct TagsPastTheEnd {
 // whose data runs past the declared size. None for a sound profile or one
 // that cannot be read (the edit reports that).
 TagsPastTheEnd FindTagsPastTheEnd(const char* path);
+// The same of a profile already read whole into `bytes`.
+TagsPastTheEnd FindTagsPastTheEndIn(const uint8_t* bytes, std::size_t size);
 
 // One log line per entry, once the edit that dropped them has succeeded.
 void LogDroppedTags(const TagsPastTheEnd& tags);

@@ -23,11 +23,14 @@ int32_t ExitGamutStage(int32_t status) {
 }
 
 // When the profile library cannot open the profile, the backup of the same
-// name takes its place; the library is not asked a second time.
-int32_t EnsureProfileOpens(const char* path) {
+// name takes its place (`replaced` then says so); the library is not asked
+// a second time.
+int32_t EnsureProfileOpens(const char* path, bool* replaced) {
+    *replaced = false;
     const PreOpenIcmFn preOpenIcm = LookUpPreOpenIcm();
     const int32_t status = preOpenIcm != nullptr ? preOpenIcm(path) : ERR_LIBRARY_UNAVAILABLE;
     if (status == STATUS_OK) return STATUS_OK;
+    *replaced = true;
     LogF("Preopen icm return with error code: [0x%x]\n", static_cast<unsigned>(status));
     LogF("icm file exist but failed when trying to open with path [%s]\n", path);
     const int32_t restored = CopyFileAndLowerPermission(path);
@@ -54,7 +57,14 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
     platform::ProfileLock lock;
     int32_t status = HoldProfileForEdit(path, lock);
     if (status != STATUS_OK) return status;
-    if (CheckIcmHeaderFile(path) != STATUS_OK) {
+    // One whole read serves the header check, the entries the first edit
+    // drops, and the way back should the second edit fail: a matrix edit
+    // that fails must not leave the new description on a profile that
+    // carries no matrix for it.
+    ProfileSnapshot before = TakeSnapshot(path);
+    const int32_t header =
+        before.taken ? CheckIcmHeaderBytes(path, before.bytes.get(), before.size) : CheckIcmHeaderFile(path);
+    if (header != STATUS_OK) {
         LogF("Check icm header failed with path [%s]\n", path);
         return ERR_PROFILE_HEADER;
     }
@@ -66,13 +76,12 @@ int32_t GamutMappingProcess(int32_t mode, const ColorSettings* settings, EngineB
         return status;
     }
 
-    status = EnsureProfileOpens(path);
+    bool replaced = false;
+    status = EnsureProfileOpens(path, &replaced);
     if (status != STATUS_OK) return status;
+    if (replaced) before = TakeSnapshot(path);  // the backup's bytes now
 
-    // A matrix edit that fails must not leave the new description on a
-    // profile that carries no matrix for it.
-    const ProfileSnapshot before = TakeSnapshot(path);
-    status = ChangeDes(block->VendorCode, settings);
+    status = ChangeDes(block->VendorCode, settings, &before);
     LogF("ChangeDes with return code: %d\n", status);
     if (status != STATUS_OK) return status;
 

@@ -14,5 +14,8 @@ constexpr std::size_t kIccHeaderSize = 128;
 // ERR_PROFILE_HEADER when it is not a valid ICC header. Logs one line on
 // each failure and nothing on success.
 int32_t CheckIcmHeaderFile(const char* path);
+// The same check of a file already read whole into `bytes` (`path` only
+// names it in the log).
+int32_t CheckIcmHeaderBytes(const char* path, const uint8_t* bytes, std::size_t size);
 
 }  // namespace kelvapi

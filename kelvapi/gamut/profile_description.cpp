@@ -38,7 +38,7 @@ std::string ComposeDescription(int32_t vendorCode, const ColorSettings& settings
     return description;
 }
 
-int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings) {
+int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings, const ProfileSnapshot* current) {
     if (settings == nullptr || settings->icmPath == nullptr) return ERR_FILE_ACCESS;
     const char* path = settings->icmPath;
     LogF("Gamut icm path : %s\n", path);
@@ -49,7 +49,10 @@ int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings) {
 
     const ChangeDescriptionFn changeDescription = LookUpChangeDescription();
     // The stage's first edit: the one that drops the entries past the end.
-    const TagsPastTheEnd pastTheEnd = changeDescription != nullptr ? FindTagsPastTheEnd(path) : TagsPastTheEnd();
+    TagsPastTheEnd pastTheEnd;
+    if (changeDescription != nullptr)
+        pastTheEnd = current != nullptr && current->taken ? FindTagsPastTheEndIn(current->bytes.get(), current->size)
+                                                          : FindTagsPastTheEnd(path);
     const int32_t status =
         changeDescription != nullptr ? changeDescription(path, description.c_str()) : ERR_LIBRARY_UNAVAILABLE;
     LogF("changeDescription() return with error code %d\n", status);

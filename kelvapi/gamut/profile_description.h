@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kelvapi.h"
+#include "kelvapi/gamut/profile_guard.h"
 
 namespace kelvapi {
 
@@ -24,6 +25,8 @@ std::string ComposeDescription(int32_t vendorCode, const ColorSettings& settings
 // ERR_FILE_ACCESS for a null path (nothing logged), ERR_GENERAL for an empty
 // one, ERR_LIBRARY_UNAVAILABLE without the library or its changeDescription,
 // else the library's result.
-int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings);
+// `current`, when given and taken, holds the profile's bytes as they are
+// now: the entries the edit drops are found in it instead of in the file.
+int32_t ChangeDes(int32_t vendorCode, const ColorSettings* settings, const ProfileSnapshot* current = nullptr);
 
 }  // namespace kelvapi

@@ -127,6 +127,23 @@ TEST_F(GamutStage, RejectedProfileIsRestoredBeforeItIsDescribed) {
     RemoveBackup(fileName);
 }
 
+// The way back from a failed matrix edit is the profile the edits started
+// from: the backup that replaced the rejected one, never the rejected one.
+TEST_F(GamutStage, MatrixFailureAfterARestoreLeavesTheBackup) {
+    Install("restoredfails");
+    WriteNarrow(profilePath_, ValidIccBytes(132));
+    const std::string backup = ValidIccBytes(256);
+    PutBackup("restoredfails.icm", backup);
+    profile_->preOpenStatus = 7;
+    profile_->addMhc2Status = 0x61;
+    ColorSettings settings = HostSettings(KELVAPI_GAMUT_DISPLAY_P3);
+
+    EXPECT_EQ(RunWin(2, settings), 0x61);
+
+    EXPECT_EQ(ReadNarrow(profilePath_), backup);
+    RemoveBackup("restoredfails.icm");
+}
+
 TEST_F(GamutStage, RejectedProfileWithoutBackupStaysInPlace) {
     Install("nobackup");
     RemoveBackup("nobackup.icm");
