@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "platform/own_file.h"
 #include "platform/platform.h"
@@ -66,13 +67,22 @@ bool GrantsEveryoneModify(PACL dacl, PSID everyone) {
 PermissionOutcome MergeEveryoneModify(HANDLE file) {
     EveryoneSid everyone;
     if (!everyone.valid) return PermissionOutcome::Failed;
+    // Read into room that fits nearly every file's DACL in one query (under
+    // Wine each query is a round trip to its server; GetSecurityInfo makes
+    // two, the first for the size).
+    std::vector<BYTE> descriptor(1024);
+    DWORD needed = 0;
+    while (!GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.data(),
+                                    static_cast<DWORD>(descriptor.size()), &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= descriptor.size())
+            return PermissionOutcome::Failed;
+        descriptor.resize(needed);
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
     PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    LocalMemory descriptorMemory;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return PermissionOutcome::Failed;
-    descriptorMemory.set(descriptor);
+    if (!GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted)) return PermissionOutcome::Failed;
+    if (!present) dacl = nullptr;  // no DACL at all: as a null one, open to everyone
     if (GrantsEveryoneModify(dacl, everyone.get())) return PermissionOutcome::AlreadyGranted;
 
     EXPLICIT_ACCESS_W grant{};
