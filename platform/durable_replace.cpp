@@ -641,6 +641,60 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     return report;
 }
 
+// Folders this module has replaced a file in, each as it looked just after
+// (its own temporary file renamed away): a sweep there finds nothing new
+// until another entry comes or goes. A leftover made in the instant between
+// a sweep and the rename waits for the folder's next change, or for the next
+// load of the module.
+class SweptFolderStamps {
+public:
+    bool Unchanged(const NativePath& folder, const FolderStamp& now) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (const Entry& entry : entries_)
+            if (entry.folder == folder) return entry.stamp == now;
+        return false;
+    }
+    void Note(const NativePath& folder, const FolderStamp& stamp) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (Entry& entry : entries_)
+            if (entry.folder == folder) {
+                entry.stamp = stamp;
+                return;
+            }
+        // A host edits a handful of folders; past that, start over.
+        if (entries_.size() >= kMostFolders) entries_.clear();
+        entries_.push_back(Entry{folder, stamp});
+    }
+    void Forget(const NativePath& folder) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [&](const Entry& entry) { return entry.folder == folder; }),
+                       entries_.end());
+    }
+
+private:
+    static constexpr std::size_t kMostFolders = 32;
+    struct Entry {
+        NativePath folder;
+        FolderStamp stamp;
+    };
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+SweptFolderStamps& SweptFolders() {
+    static SweptFolderStamps folders;
+    return folders;
+}
+
+void NoteSweptFolder(const NativePath& folder) {
+    FolderStamp stamp;
+    if (FolderStampOf(folder, &stamp))
+        SweptFolders().Note(folder, stamp);
+    else
+        SweptFolders().Forget(folder);
+}
+
 }  // namespace
 
 NativePath TempFilePrefix(const NativePath& target) {
@@ -659,6 +713,11 @@ NativePath TempPathFor(const NativePath& target) {
 
 void RemoveLeftoverTempFiles(const NativePath& target) {
     const NativePath folder = FolderOf(target);
+    FolderStamp now;
+    // Unchanged since this module last replaced a file there (the second
+    // edit of a gamut stage, say): a new leftover would have come with a
+    // new entry.
+    if (FolderStampOf(folder, &now) && SweptFolders().Unchanged(folder, now)) return;
     const NativePath prefix = TempFilePrefix(target);
     for (const NativePath& name : RegularFilesStartingWith(folder, prefix)) {
         const uint64_t writer = WriterOf(name, prefix.size());
@@ -792,7 +851,12 @@ RewriteReport RewriteReadFileFromPieces(const NativePath& path, RegularFile&& so
     }
 
     switch (ReplaceOriginal(temp, path, hooks)) {
-        case ReplaceOutcome::kDone: FlushFolder(FolderOf(path)); return {RewriteStatus::kOk, false};
+        case ReplaceOutcome::kDone: {
+            const NativePath folder = FolderOf(path);
+            FlushFolder(folder);
+            NoteSweptFolder(folder);
+            return {RewriteStatus::kOk, false};
+        }
         case ReplaceOutcome::kTryInPlace: RemoveTemp(temp, hooks); return InPlace(path, content, hooks);
         case ReplaceOutcome::kFailed: break;
     }

@@ -206,6 +206,21 @@ void FlushFolder(const NativePath& folder);
 // regular files only, links never.
 std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const NativePath& prefix);
 
+// How a folder looks from outside: which folder it is and when an entry was
+// last added, removed or renamed in it. Two equal stamps taken apart mean no
+// entry came or went in between, as far as the file system's clock tells.
+struct FolderStamp {
+    uint64_t identity = 0;  // POSIX: device and inode; Windows: its creation time
+    uint64_t seconds = 0;   // Windows: the last write in 100 ns units
+    uint64_t nanoseconds = 0;
+    bool operator==(const FolderStamp& other) const {
+        return identity == other.identity && seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+// False when the folder cannot be looked at. On Windows by path, without a
+// handle: under Wine an attribute query is answered in the process.
+bool FolderStampOf(const NativePath& folder, FolderStamp* stamp);
+
 uint64_t CurrentProcessId();
 // False only when no process with this id runs any longer.
 bool ProcessIsRunning(uint64_t processId);

@@ -310,6 +310,15 @@ std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const
     return names;
 }
 
+bool FolderStampOf(const NativePath& folder, FolderStamp* stamp) {
+    struct stat info {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    stamp->identity = (static_cast<uint64_t>(info.st_dev) << 40) ^ static_cast<uint64_t>(info.st_ino);
+    stamp->seconds = static_cast<uint64_t>(info.st_mtim.tv_sec);
+    stamp->nanoseconds = static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
 uint64_t CurrentProcessId() { return static_cast<uint64_t>(getpid()); }
 
 bool ProcessIsRunning(uint64_t processId) {

@@ -240,6 +240,20 @@ std::vector<NativePath> RegularFilesStartingWith(const NativePath& folder, const
     return names;
 }
 
+bool FolderStampOf(const NativePath& folder, FolderStamp* stamp) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(folder.empty() ? L"." : folder.c_str(), GetFileExInfoStandard, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return false;
+    auto units = [](const FILETIME& time) {
+        return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    stamp->identity = units(info.ftCreationTime);
+    stamp->seconds = units(info.ftLastWriteTime);
+    stamp->nanoseconds = 0;
+    return true;
+}
+
 uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessIsRunning(uint64_t processId) {

@@ -267,6 +267,22 @@ TEST_F(FileSafety, LeftoversOfGoneWritersAreRemovedByTheNextEdit) {
     EXPECT_EQ(Entries(folder), expected) << "only the gone writer's file of this profile goes";
 }
 
+// A folder is swept again once anything has come into it since this
+// process last replaced a file there.
+TEST_F(FileSafety, LeftoverPlantedBetweenTwoEditsIsRemovedByTheSecond) {
+    const fs::path folder = FreshFolder("safety_leftover_between");
+    const fs::path file = folder / "p.icc";
+    const Bytes bytes = SmallProfile();
+    WriteBytes(file, bytes);
+    const auto rewrite = [&] { return platform::RewriteFileDurably(Native(file), bytes.data(), bytes.size()).status; };
+    ASSERT_EQ(rewrite(), platform::RewriteStatus::kOk);
+    const std::string prefix = NarrowPath(fs::path(platform::TempFilePrefix(Native(file))));
+    WriteBytes(folder / (prefix + std::to_string(GoneProcessId()) + "-00000000deadbeef.tmp"), Bytes(100, 7));
+
+    ASSERT_EQ(rewrite(), platform::RewriteStatus::kOk);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"p.icc"});
+}
+
 TEST_F(FileSafety, GoneWritersFileStaysWhileTheProfileIsMissing) {
     const fs::path folder = FreshFolder("safety_leftover_only_copy");
     const fs::path file = folder / "p.icc";
