@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -59,13 +60,30 @@ void ApplyPendingBound(platform::RegularFile& file) {
 
 // "[time stamp] message", written with one write so that a record never
 // interleaves with another writer's. False when it is not all written.
+// The record's time stamp, "%Y-%m-%d %H:%M:%S" in local time, into `out`
+// (room for 32); its length. A call writes dozens of records a second: the
+// text is made once per second.
+std::size_t StampFor(std::time_t now, char* out) {
+    static std::mutex guard;
+    static std::time_t madeFor = static_cast<std::time_t>(-1);
+    static char made[32] = {};
+    static std::size_t madeLength = 0;
+    const std::lock_guard<std::mutex> hold(guard);
+    if (now != madeFor) {
+        std::tm local{};
+        const bool known = platform::ToLocalTime(now, local);
+        madeLength = known ? std::strftime(made, sizeof(made), "%Y-%m-%d %H:%M:%S", &local) : 0;
+        madeFor = now;
+    }
+    std::memcpy(out, made, madeLength);
+    return madeLength;
+}
+
 bool AppendRecord(const platform::RegularFile& file, const char* message) {
-    char record[kLogLineBufferSize + 32] = {};
-    std::tm local{};
+    char record[kLogLineBufferSize + 32];
     std::size_t used = 0;
     record[used++] = '[';
-    if (platform::ToLocalTime(std::time(nullptr), local))
-        used += std::strftime(record + used, sizeof(record) - used, "%Y-%m-%d %H:%M:%S", &local);
+    used += StampFor(std::time(nullptr), record + used);
     record[used++] = ']';
     record[used++] = ' ';
     const std::size_t length = std::strlen(message);
