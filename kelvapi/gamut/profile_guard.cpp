@@ -1,7 +1,6 @@
 #include "kelvapi/gamut/profile_guard.h"
 
 #include <algorithm>
-#include <new>
 
 #include "kelvapi/common/log.h"
 #include "kelvapi/common/status.h"
@@ -66,8 +65,8 @@ ProfileSnapshot TakeSnapshot(const char* path) {
     uint64_t size = 0;
     if (!OpenForReading(path, &file) || !file.SizeAtOpen(&size) || size > kLargestEditedProfile) return snapshot;
     snapshot.size = static_cast<std::size_t>(size);
-    snapshot.bytes.reset(new (std::nothrow) uint8_t[snapshot.size == 0 ? 1 : snapshot.size]);
-    if (snapshot.bytes == nullptr || !file.ReadExactlyAt(0, snapshot.bytes.get(), snapshot.size)) return ProfileSnapshot{};
+    snapshot.bytes = platform::FileBytes(snapshot.size);
+    if (!snapshot.bytes || !file.ReadExactlyAt(0, snapshot.bytes.get(), snapshot.size)) return ProfileSnapshot{};
     snapshot.taken = true;
     return snapshot;
 }

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "platform/file_bytes.h"
 #include "platform/profile_lock.h"
 
 namespace kelvapi {
@@ -27,7 +27,7 @@ struct ProfileSnapshot {
     bool taken = false;
     // Not cleared before the read fills it: zero-filling megabytes first
     // would touch every page twice.
-    std::unique_ptr<uint8_t[]> bytes;
+    platform::FileBytes bytes;
     std::size_t size = 0;
 };
 ProfileSnapshot TakeSnapshot(const char* path);

@@ -1,6 +1,7 @@
 // The buffer a whole profile is read into. Its allocator leaves new bytes
 // uninitialised: they are overwritten by the read at once, and zero-filling
-// megabytes first would touch every page twice.
+// megabytes first would touch every page twice. The room is the shared
+// layer's room for file bytes (in huge pages where the system has them).
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/file_bytes.h"
 
 namespace ravoprofyle {
 
@@ -21,8 +24,13 @@ struct DefaultInitAllocator {
     template <typename U>
     DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
 
-    T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
-    void deallocate(T* p, std::size_t count) noexcept { std::allocator<T>().deallocate(p, count); }
+    T* allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* room = kelvapi::platform::AllocateFileBytes(count * sizeof(T));
+        if (room == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(room);
+    }
+    void deallocate(T* p, std::size_t count) noexcept { kelvapi::platform::ReleaseFileBytes(p, count * sizeof(T)); }
 
     // resize() without a value: default-initialised, i.e. left as it is.
     template <typename U>
