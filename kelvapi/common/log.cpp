@@ -58,8 +58,6 @@ void ApplyPendingBound(platform::RegularFile& file) {
         platform::OpenOwnFileForAppend(path, platform::OwnFileOpen::Existing, file);
 }
 
-// "[time stamp] message", written with one write so that a record never
-// interleaves with another writer's. False when it is not all written.
 // The record's time stamp, "%Y-%m-%d %H:%M:%S" in local time, into `out`
 // (room for 32); its length. A call writes dozens of records a second: the
 // text is made once per second.
@@ -79,6 +77,8 @@ std::size_t StampFor(std::time_t now, char* out) {
     return madeLength;
 }
 
+// "[time stamp] message", written with one write so that a record never
+// interleaves with another writer's. False when it is not all written.
 bool AppendRecord(const platform::RegularFile& file, const char* message) {
     char record[kLogLineBufferSize + 32];
     std::size_t used = 0;
