@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 #include "support/scratch_install.h"
 
@@ -65,6 +66,8 @@ std::wstring Quote(const std::wstring& arg) {
     return out + L"\"";
 }
 
+constexpr int kStartAttempts = 3;
+
 HANDLE InheritableFile(const fs::path& path) {
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, TRUE};
     return CreateFileW(path.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_ALWAYS,
@@ -91,11 +94,21 @@ ProcessResult RunProcess(const fs::path& program, const std::vector<std::string>
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(program.wstring().c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    // Under Wine a start now and then fails before the program runs at all
+    // (the new process cannot set up its address space): tried again a few
+    // times before the test gives up.
+    BOOL started = FALSE;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(program.wstring().c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        if (!started) startError = GetLastError();
+    }
     CloseHandle(out);
     CloseHandle(err);
-    if (!started) throw std::runtime_error("cannot start " + program.string());
+    if (!started)
+        throw std::runtime_error("cannot start " + program.string() + " (error " + std::to_string(startError) + ")");
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
