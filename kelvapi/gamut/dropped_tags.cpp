@@ -17,6 +17,17 @@ namespace {
 // Table entries read per step, so a huge table is never held whole.
 constexpr std::size_t kEntriesPerRead = 4096;
 
+// Adds those of `count` table entries at `entries` whose data runs past the
+// profile's declared size.
+void CollectEntriesPastTheEnd(const uint8_t* entries, std::size_t count, const icc::ProfileLayout& layout,
+                              TagsPastTheEnd& found) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const icc::TagEntry tag = icc::TagEntryAt(entries + i * icc::kTagEntrySize);
+        if (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd)
+            found.entries.push_back(tag);
+    }
+}
+
 }  // namespace
 
 TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
@@ -36,11 +47,7 @@ TagsPastTheEnd FindTagsPastTheEnd(const char* path) {
         entries.resize(count * icc::kTagEntrySize);
         if (!file.ReadExactlyAt(icc::kFirstTagEntryOffset + first * icc::kTagEntrySize, entries.data(), entries.size()))
             return TagsPastTheEnd();
-        for (std::size_t i = 0; i < count; ++i) {
-            const icc::TagEntry tag = icc::TagEntryAt(entries.data() + i * icc::kTagEntrySize);
-            if (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd)
-                found.entries.push_back(tag);
-        }
+        CollectEntriesPastTheEnd(entries.data(), count, layout, found);
     }
     return found;
 }
@@ -55,11 +62,7 @@ TagsPastTheEnd FindTagsPastTheEndIn(const uint8_t* bytes, std::size_t size) {
     if (icc::kFirstTagEntryOffset + static_cast<uint64_t>(layout.tagCount) * icc::kTagEntrySize > size)
         return found;
     found.profileSize = layout.declaredSize;
-    for (uint64_t i = 0; i < layout.tagCount; ++i) {
-        const icc::TagEntry tag = icc::TagEntryAt(bytes + icc::kFirstTagEntryOffset + i * icc::kTagEntrySize);
-        if (icc::PlaceTag(tag, layout.tableEnd, layout.declaredSize) == icc::TagPlacement::kPastEnd)
-            found.entries.push_back(tag);
-    }
+    CollectEntriesPastTheEnd(bytes + icc::kFirstTagEntryOffset, layout.tagCount, layout, found);
     return found;
 }
 

@@ -10,7 +10,6 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -63,24 +62,8 @@ std::wstring ProgramFolderWide() {
 std::string ProgramFolder() { return Narrow(ProgramFolderWide()); }
 std::string LibraryFileName() { return "KELVAPI.dll"; }
 
-KelvapiLibrary::KelvapiLibrary() {
-    const std::wstring widePath = ProgramFolderWide() + L"\\KELVAPI.dll";
-    path_ = Narrow(widePath);
-    handle_ = reinterpret_cast<void*>(LoadLibraryW(widePath.c_str()));
-    if (handle_ == nullptr)
-        throw LibraryError("cannot load " + path_ + " (Windows error " + std::to_string(GetLastError()) +
-                           "); kelvctl loads KELVAPI.dll from its own folder");
-}
-
-KelvapiLibrary::~KelvapiLibrary() {
-    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-}
-
-void* KelvapiLibrary::Lookup(const char* name) const {
-    void* entry = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-    if (entry == nullptr) throw LibraryError(path_ + " has no export " + name);
-    return entry;
-}
+KelvapiLibrary::KelvapiLibrary()
+    : module_(Narrow(ProgramFolderWide() + L"\\KELVAPI.dll"), "kelvctl loads KELVAPI.dll from its own folder") {}
 
 std::string LogFilePath() { return "C:\\ProgramData\\Ravo\\Ravo Corvane\\log\\KELVAPI_Log.txt"; }
 
@@ -109,25 +92,8 @@ std::string LibraryPath() {
     return beside;
 }
 
-KelvapiLibrary::KelvapiLibrary() {
-    path_ = LibraryPath();
-    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* reason = dlerror();
-        throw LibraryError("cannot load " + path_ + " (" + (reason ? reason : "unknown error") +
-                           "); kelvctl loads libKELVAPI.so from its own folder, or from the installed lib folder");
-    }
-}
-
-KelvapiLibrary::~KelvapiLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
-}
-
-void* KelvapiLibrary::Lookup(const char* name) const {
-    void* entry = dlsym(handle_, name);
-    if (entry == nullptr) throw LibraryError(path_ + " has no export " + name);
-    return entry;
-}
+KelvapiLibrary::KelvapiLibrary()
+    : module_(LibraryPath(), "kelvctl loads libKELVAPI.so from its own folder, or from the installed lib folder") {}
 
 #if !defined(KELVCTL_LOG_FILE)
 #error "KELVCTL_LOG_FILE must name the build's log file"

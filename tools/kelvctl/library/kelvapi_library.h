@@ -3,16 +3,11 @@
 // name. kelvctl does not link the library.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-namespace kelvctl {
+#include "tools/kelvctl/library/loaded_module.h"
 
-// KELVAPI cannot be loaded, or lacks an export.
-class LibraryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace kelvctl {
 
 // The folder of the running program.
 std::string ProgramFolder();
@@ -24,23 +19,17 @@ class KelvapiLibrary {
 public:
     // Loads the library from the program's folder; throws LibraryError.
     KelvapiLibrary();
-    ~KelvapiLibrary();
-    KelvapiLibrary(const KelvapiLibrary&) = delete;
-    KelvapiLibrary& operator=(const KelvapiLibrary&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return module_.path(); }
 
     // The export of that name; throws LibraryError when it is missing.
     template <typename Fn>
     Fn Export(const char* name) const {
-        return reinterpret_cast<Fn>(Lookup(name));
+        return reinterpret_cast<Fn>(module_.Lookup(name));
     }
 
 private:
-    void* Lookup(const char* name) const;
-
-    std::string path_;
-    void* handle_ = nullptr;
+    LoadedModule module_;
 };
 
 // A path (UTF-8, as kelvctl holds every path) as KELVAPI takes it: bytes on

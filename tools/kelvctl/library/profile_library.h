@@ -13,6 +13,7 @@
 
 #include "kelvapi.h"
 #include "tools/kelvctl/library/kelvapi_library.h"
+#include "tools/kelvctl/library/loaded_module.h"
 
 namespace kelvctl {
 
@@ -29,17 +30,13 @@ class ProfileLibrary {
 public:
     // Loads the library beside `kelvapi`; throws LibraryError.
     explicit ProfileLibrary(const KelvapiLibrary& kelvapi);
-    ~ProfileLibrary();
-    ProfileLibrary(const ProfileLibrary&) = delete;
-    ProfileLibrary& operator=(const ProfileLibrary&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return module_.path(); }
     // The export of that name; throws LibraryError when it is missing.
     ProfyleCurveEditFn CurveEdit(const char* name) const;
 
 private:
-    std::string path_;
-    void* handle_ = nullptr;
+    LoadedModule module_;
 };
 
 }  // namespace kelvctl
