@@ -22,9 +22,9 @@ std::optional<Mat3> PanelMatrix(const Panel& panel) {
     for (int c = 0; c < 3; ++c) {
         const Chromaticity xy = ToChromaticity(*primaries[c]);
         if (!(xy.y > 0)) return std::nullopt;
-        // The primary's own ratios, not its chromaticity's: one on the
-        // spectrum's straight edge (Z = 0) keeps a Z of exactly 0, where
-        // x and y taken back to XYZ leave a rounding below it.
+        // The primary's own ratios, not its chromaticity's: one on the line
+        // x + y = 1 (Z = 0) keeps a Z of exactly 0, where x and y taken
+        // back to XYZ leave a rounding below it.
         const Xyz& primary = *primaries[c];
         const Vec3 unit{primary.X / primary.Y, 1.0, primary.Z / primary.Y};
         for (int r = 0; r < 3; ++r) p[r][c] = unit[r];

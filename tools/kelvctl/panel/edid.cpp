@@ -53,8 +53,8 @@ std::string MonitorName(const std::vector<uint8_t>& b) {
     return std::string();
 }
 
-// Ten-bit codes put a primary on the spectrum's straight edge at up to one
-// step past x + y = 1; real panels' EDIDs have that.
+// Ten-bit codes put a primary meant to lie on the line x + y = 1 (Z = 0) up
+// to one step past it; real panels' EDIDs have that.
 constexpr double kTenBitStep = 1.0 / 1024;
 
 std::string Xy(const kelvapi::colour3::Chromaticity& c) {
