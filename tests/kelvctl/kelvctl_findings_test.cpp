@@ -708,6 +708,9 @@ TEST_F(KelvctlFindings, LongNamesAreEditedCopiedAndUndone) {
     const fs::path longCopy = folder_ / (std::string(246, 'c') + ".icc");
     const std::string p = ArgPath(longName);
     ASSERT_EQ(Run({"make-profile", "--panel", kLaptop, p}).exitCode, 0);
+    // Read back rather than compared with the fixture's profile: a made
+    // profile carries the second it was made in.
+    const std::string original = ReadFileBytes(longName);
     const ProcessResult edit = Run({"make-profile", "--panel", kOffice, p});
     ASSERT_EQ(edit.exitCode, 0) << edit.err;
     const ProcessResult copy = Run({"ramp", "--vendor", "win", "--kelvin", "5000", "--gamut", "srgb", "--profile", p,
@@ -716,7 +719,7 @@ TEST_F(KelvctlFindings, LongNamesAreEditedCopiedAndUndone) {
     EXPECT_TRUE(fs::exists(longCopy));
     const ProcessResult undo = Run({"undo", p});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_EQ(ReadFileBytes(longName), profileBytes_);
+    EXPECT_EQ(ReadFileBytes(longName), original);
     EXPECT_FALSE(HasTemporaryFile(folder_));
 }
 
