@@ -599,6 +599,13 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     report.inPlace = true;
     NativePath journalPath;
     if (!JournalPathFor(target, &journalPath, true)) return {RewriteStatus::kTempCreate, true};
+    // Here, not in every recovery: the journal folder is scanned only by
+    // the rare rewrite that makes a journal itself. First, because a writer
+    // killed between giving its journal the journal's name and dropping the
+    // temporary one leaves a journal with two links, which recovery rightly
+    // refuses to trust (and which would hold the name) until the gone
+    // writer's temporary name is removed.
+    RemoveLeftoverJournalTemps(journalPath);
     // A journal still there belongs to an earlier, interrupted rewrite, or
     // to one another process is making now.
     switch (RecoverInterruptedRewriteOfResolved(target)) {
@@ -613,9 +620,6 @@ RewriteReport InPlace(const NativePath& target, const Content& content, const Re
     // can be neither replaced nor rewritten.
     if (opened != OpenStatus::kOk) return {RewriteStatus::kReplace, true};
 
-    // Here, not in every recovery: the journal folder is scanned only by
-    // the rare rewrite that makes a journal itself.
-    RemoveLeftoverJournalTemps(journalPath);
     const ActiveJournal active(journalPath);
     const RewriteStatus journaled = WriteJournal(journalPath, target, file, content, hooks);
     if (journaled != RewriteStatus::kOk) return {journaled, true};

@@ -912,6 +912,36 @@ TEST_F(FileSafety, AJournalBeingWrittenIsUnseenAndGoesWithItsWriter) {
     EXPECT_TRUE(journalFiles().empty()) << "the gone writer's half journal stayed";
 }
 
+// A writer killed between the journal's two names (the journal's own given,
+// the temporary one not yet dropped) leaves a whole journal with two links
+// and the file untouched. Recovery does not trust it, and the next edit must
+// neither be refused for its name nor lose the file.
+TEST_F(FileSafety, JournalLeftUnderBothItsNamesNeitherBlocksNorHarmsTheNextEdit) {
+    const fs::path folder = FreshFolder("safety_two_names");
+    const fs::path file = folder / "p.icc";
+    const Bytes old = SmallProfile();
+    if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
+    WriteBytes(file, old);  // the kill came before the in-place write
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    platform::NativePath journal;
+    ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
+    const fs::path temp = fs::path(journal + "." + std::to_string(gone) + "-1f.tmp");
+    std::error_code error;
+    fs::create_hard_link(fs::path(journal), temp, error);
+    ASSERT_FALSE(error) << error.message();
+
+    EXPECT_EQ(platform::RecoverInterruptedRewrite(Native(file)), platform::JournalRecovery::kNone);
+    EXPECT_TRUE(ReadBytes(file) == old);
+    EXPECT_EQ(Describe(file, "Ravo_After"), 0);
+    const Bytes after = ReadBytes(file);
+    EXPECT_TRUE(ParsesWhole(after));
+    EXPECT_EQ(ReadTagTable(after).size(), ReadTagTable(old).size() + 1) << "the edit did not start from the old profile";
+    EXPECT_FALSE(fs::exists(temp)) << "the gone writer's temporary name stayed";
+    EXPECT_FALSE(fs::exists(fs::path(journal))) << "the journal stayed after the edit";
+}
+
 // ---- kill -9 during edits --------------------------------------------------
 
 struct KillCase {
