@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelvctl_fixture.h"
+#include "platform/durable_replace.h"
 #include "platform/profile_lock.h"
 #include "tools/kelvctl/library/status_names.h"
 #include "support/log_file.h"
@@ -565,6 +566,43 @@ TEST_F(KelvctlFindings, UndoRefusesBackupsAndStoresItCannotTrust) {
     fs::remove_all(store_->folder());
     fs::create_directories(store_->folder());
 }
+
+#if !defined(_WIN32)
+// A kelvctl killed between naming a new backup (or its record) and dropping
+// the name it was written under leaves it with a second name, a gone
+// writer's temporary one. That is no reason to distrust the backup: undo
+// removes the leftover name and restores.
+TEST_F(KelvctlFindings, UndoTrustsABackupWhoseOnlyOtherNameIsAGoneWritersLeftover) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const struct {
+        const char* label;
+        const char* suffix;  // of the file that keeps the second name
+    } rows[] = {{"backup", ".icc"}, {"its record", ".digest"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove_all(store_->folder());
+        fs::create_directories(store_->folder());
+        WriteFileBytes(profile_, profileBytes_);
+        ASSERT_EQ(Run({"make-profile", "--panel", kOffice, ArgPath(profile_)}).exitCode, 0);
+        const fs::path backup = NewestBackup(*install_, profile_);
+        ASSERT_FALSE(backup.empty());
+        const fs::path named = fs::path(backup).replace_extension(row.suffix);
+        ASSERT_TRUE(fs::exists(named));
+        const fs::path leftover = named.parent_path() / (kelvapi::platform::TempFilePrefix(named.filename().native()) +
+                                                         std::to_string(gone) + "-1f.tmp");
+        fs::create_hard_link(named, leftover);
+
+        const ProcessResult undo = Run({"undo", ArgPath(profile_)});
+        EXPECT_EQ(undo.exitCode, 0) << undo.out << undo.err;
+        EXPECT_EQ(ReadFileBytes(profile_), profileBytes_);
+        EXPECT_FALSE(fs::exists(leftover));
+    }
+    fs::remove_all(store_->folder());
+    fs::create_directories(store_->folder());
+}
+#endif
 
 // Bytes someone else wrote after kelvctl's edit (or an edit without a
 // backup) are not thrown away: undo refuses, and --force keeps them as a

@@ -247,7 +247,14 @@ std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, Links
 }
 
 std::string ReadPrivateFile(const std::string& path, std::size_t maxBytes) {
-    const platform::RegularFile file = OpenForReading(path, Links::Refuse);
+    platform::RegularFile file = OpenForReading(path, Links::Refuse);
+    // A kelvctl killed between giving a new file its name and dropping the
+    // name it was written under leaves the file with two: the second, a
+    // gone writer's temporary one, goes before the file is judged.
+    if (!file.HasSingleLink()) {
+        platform::RemoveLeftoverTempFiles(NativePathOf(path));
+        file = OpenForReading(path, Links::Refuse);
+    }
     if (!file.OwnedByMeAndPrivate())
         throw InputError(path + ": is not the user's own private file (another owner, writable by others, or a "
                                 "second name); kelvctl does not trust it");
