@@ -573,9 +573,7 @@ TEST_F(KelvctlFindings, UndoRefusesBackupsAndStoresItCannotTrust) {
 // writer's temporary one. That is no reason to distrust the backup: undo
 // removes the leftover name and restores.
 TEST_F(KelvctlFindings, UndoTrustsABackupWhoseOnlyOtherNameIsAGoneWritersLeftover) {
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
+    const uint64_t gone = kelvapi::test::GoneProcessId();
     const struct {
         const char* label;
         const char* suffix;  // of the file that keeps the second name

@@ -15,11 +15,6 @@
 #include "support/log_file.h"
 #include "support/test_files.h"
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace kelvctl::test {
@@ -251,17 +246,6 @@ bool TearAndDie(platform::RewriteStep step) {
     throw Killed();
 }
 
-uint32_t GoneProcessId() {
-#if defined(_WIN32)
-    return 0xFFFFFFF0u;  // never a process id: ids are multiples of four
-#else
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return static_cast<uint32_t>(child);
-#endif
-}
-
 // A killed in-place edit leaves a torn profile and its journal; the next
 // edit's backup is the whole profile from before, so undo gives that back.
 TEST_F(KelvctlReal, UndoAfterAKilledEditRestoresTheWholeProfile) {
@@ -286,7 +270,7 @@ TEST_F(KelvctlReal, UndoAfterAKilledEditRestoresTheWholeProfile) {
     ASSERT_GE(record.size(), 72u);
     // The header's writer: its start time (at 56, 0 for "unknown") and its
     // process id (at 68).
-    const uint32_t gone = GoneProcessId();
+    const uint32_t gone = static_cast<uint32_t>(kelvapi::test::GoneProcessId());
     const uint64_t unknownStart = 0;
     record.replace(56, 8, reinterpret_cast<const char*>(&unknownStart), 8);
     record.replace(68, 4, reinterpret_cast<const char*>(&gone), 4);

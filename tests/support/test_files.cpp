@@ -8,6 +8,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -65,6 +68,17 @@ std::string HostPathOf(const std::string& posixPath) {
     return path;
 #else
     return posixPath;
+#endif
+}
+
+uint64_t GoneProcessId() {
+#if defined(_WIN32)
+    return 0xFFFFFFF0u;  // never a process id: ids are multiples of four
+#else
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return static_cast<uint64_t>(child);
 #endif
 }
 

@@ -1,6 +1,7 @@
 // Small file helpers for tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -21,5 +22,8 @@ std::string NarrowPath(const std::filesystem::path& path);
 // A file of the build machine as the library's narrow path arguments see it
 // (Wine shows the machine's root as drive Z:).
 std::string HostPathOf(const std::string& posixPath);
+
+// The id of a process that has exited, as a gone writer's leftover names it.
+uint64_t GoneProcessId();
 
 }  // namespace kelvapi::test

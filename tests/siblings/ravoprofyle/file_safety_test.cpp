@@ -45,6 +45,7 @@ namespace fs = std::filesystem;
 namespace platform = kelvapi::platform;
 using kelvapi::test::BinFolder;
 using kelvapi::test::FreshFolder;
+using kelvapi::test::GoneProcessId;
 using kelvapi::test::HostModule;
 using kelvapi::test::ModuleFileName;
 using kelvapi::test::NarrowPath;
@@ -237,17 +238,6 @@ TEST_F(FileSafety, RewriteFromPiecesWritesEveryPieceInOrder) {
         EXPECT_EQ(report.inPlace, hardLinked);
         EXPECT_TRUE(ReadBytes(file) == expected) << "hard linked " << hardLinked;
     }
-}
-
-uint64_t GoneProcessId() {
-#if defined(_WIN32)
-    return 0xFFFFFFF0u;  // never a process id: ids are multiples of four
-#else
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    waitpid(child, nullptr, 0);
-    return static_cast<uint64_t>(child);
-#endif
 }
 
 TEST_F(FileSafety, LeftoversOfGoneWritersAreRemovedByTheNextEdit) {
@@ -922,12 +912,9 @@ TEST_F(FileSafety, JournalLeftUnderBothItsNamesNeitherBlocksNorHarmsTheNextEdit)
     const Bytes old = SmallProfile();
     if (!LeaveTornRewrite(file, old, ProfileOfSize(4096))) GTEST_SKIP() << "no hard links here";
     WriteBytes(file, old);  // the kill came before the in-place write
-    const pid_t gone = fork();
-    if (gone == 0) _exit(0);
-    waitpid(gone, nullptr, 0);
     platform::NativePath journal;
     ASSERT_TRUE(platform::JournalPathFor(platform::ResolvedPath(Native(file)), &journal));
-    const fs::path temp = fs::path(journal + "." + std::to_string(gone) + "-1f.tmp");
+    const fs::path temp = fs::path(journal + "." + std::to_string(GoneProcessId()) + "-1f.tmp");
     std::error_code error;
     fs::create_hard_link(fs::path(journal), temp, error);
     ASSERT_FALSE(error) << error.message();
